@@ -1,0 +1,1 @@
+# Embedded resources (fonts, icons) are added here as they come.

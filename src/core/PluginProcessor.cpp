@@ -1,0 +1,333 @@
+#include "core/PluginProcessor.h"
+#include "engine/Vandra_MainEngine.h"
+#include "gui/editor/PluginEditor.h"
+
+namespace
+{
+bool detectBeatWaitHost()
+{
+    const juce::PluginHostType host;
+    return host.isLogic() || host.isSteinberg();
+}
+} // namespace
+
+std::function<bool()>& VandraAudioProcessor::hostNeedsBeatWaitOverride()
+{
+    static std::function<bool()> overrideFn;
+    return overrideFn;
+}
+
+VandraAudioProcessor::VandraAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      VxParamBase (static_cast<juce::AudioProcessor&> (*this))
+{
+    samplePath.setValue (juce::String());
+    formatManager.registerBasicFormats();
+    processSpec = { 1000.0, 5, 2 };
+
+    mainOutProc = std::make_unique<Vandra_MainOutProc>();
+
+    engine = std::make_unique<Vandra_MainEngine> (formatManager, sliceData, chainPosition, patternIndex, onsetDetector);
+
+    const auto& overrideFn = hostNeedsBeatWaitOverride();
+    if (overrideFn != nullptr ? overrideFn() : detectBeatWaitHost())
+        engine->setCubaseFlag();
+
+    paramsReady = false;
+    makeMyParamState();
+    paramsReady = true;
+
+    getSettingFile();
+
+    startTimerRequestPoll();
+    startTimer (timerFirstLoadEnd, 1000);
+    startTimer (timerGuiRefresh, 150);
+}
+
+VandraAudioProcessor::~VandraAudioProcessor()
+{
+    updateAndSaveSettingFile();
+    stopAllNumberedTimers();
+}
+
+//==============================================================================
+bool VandraAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The block road writes exactly two output channels.
+    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+    const auto in = layouts.getMainInputChannelSet();
+    return in.isDisabled() || in == juce::AudioChannelSet::stereo();
+}
+
+void VandraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto blockSize = (juce::uint32) juce::jmax (1, maximumExpectedSamplesPerBlock);
+    if (sampleRate == processSpec.sampleRate && processSpec.maximumBlockSize >= blockSize)
+        return;
+
+    processSpec.sampleRate = sampleRate;
+    processSpec.maximumBlockSize = juce::jmax (processSpec.maximumBlockSize, blockSize);
+    processSpec.numChannels = (juce::uint32) getTotalNumOutputChannels();
+
+    if (engine != nullptr)
+        engine->prepare (processSpec);
+
+    fxBypassGain.reset ((int) std::floor (0.0004 * sampleRate));
+
+    const auto rate = processSpec.sampleRate;
+    const auto block = (int) processSpec.maximumBlockSize;
+    chain.setPlayConfigDetails (2, 2, rate, block);
+    for (int i = 0; i < VxProcChain::numNodes; ++i)
+        if (auto* node = chain.getNodeProcessor (i))
+            node->setPlayConfigDetails (2, 2, rate, block);
+    chain.prepareToPlay (rate, block);
+
+    mainOutProc->prepareToPlay (sampleRate, block);
+}
+
+int VandraAudioProcessor::processMidiInput (juce::MidiBuffer& midi)
+{
+    int pattern = -1, offset = -1;
+    for (const auto metadata : midi)
+    {
+        const auto msg = metadata.getMessage();
+        if (msg.isNoteOn() && msg.getVelocity() > 0)
+        {
+            const auto note = msg.getNoteNumber();
+            if (note >= 24 && note <= 47)
+            {
+                pattern = note - 24;
+                offset = metadata.samplePosition;
+            }
+        }
+    }
+
+    if (pattern >= 0)
+    {
+        targetPattern = pattern;
+        midiPatternPending = true;
+        requestTimer (timerMidiPatternWrite, 5);
+    }
+    return offset;
+}
+
+void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numIn = getTotalNumInputChannels();
+    const auto numOut = getTotalNumOutputChannels();
+    for (auto ch = numIn; ch < numOut; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    if (! playHeadPassed.load())
+    {
+        playHeadPassed = true;
+        if (engine != nullptr)
+            engine->setPlayHead (getPlayHead());
+    }
+
+    if (buffer.getNumSamples() == 0)
+        return;
+
+    int midiSampleOffset = -1;
+    if (midiPatternSelect.load() && ! midi.isEmpty())
+        midiSampleOffset = processMidiInput (midi);
+
+    double bpm = 0.0;
+    bool restarted = false;
+
+    if (previewPlaying.load())
+    {
+        buffer.clear();
+        if (engine != nullptr)
+            engine->processBlock (buffer, midi, bpm, engineEventQueue, restarted, targetPattern.load(), midiSampleOffset);
+        buffer.clear();
+    }
+    else
+    {
+        if (midiTrigOn.load())
+            keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), false);
+        else
+            keyboardState.allNotesOff (1);
+
+        buffer.clear();
+        if (engine != nullptr)
+            engine->processBlock (buffer, midi, bpm, engineEventQueue, restarted, targetPattern.load(), midiSampleOffset);
+
+        runEffectChain (buffer, midi, bpm, restarted);
+
+        if (chainResetRequested.exchange (false))
+            chain.reset();
+
+        mainOutProc->processBlock (buffer, midi);
+    }
+
+    if (buffer.getNumChannels() > 0)
+        meterL.copySamples (buffer.getReadPointer (0), buffer.getNumSamples());
+    if (buffer.getNumChannels() > 1)
+        meterR.copySamples (buffer.getReadPointer (1), buffer.getNumSamples());
+
+    if (midiPatternPending.exchange (false))
+        patternIndexToPublish = targetPattern.load();
+}
+
+void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
+                                           double bpm, bool restarted)
+{
+    if (orderChanged.exchange (false))
+        chain.order = pendingOrder;
+
+    juce::dsp::AudioBlock<float> block (buffer);
+
+    if (fxBypassGain.isSmoothing())
+    {
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto g = fxBypassGain.getNextValue();
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                block.getChannelPointer (ch)[i] *= g;
+        }
+    }
+
+    if (fxBypassGain.getNextValue() > 0.0f)
+    {
+        fxActive = true;
+        chain.processBlock (block, midi, bpm, restarted);
+    }
+    else if (fxActive)
+    {
+        chain.reset();
+        fxActive = false;
+    }
+}
+
+//==============================================================================
+void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
+{
+    if (engine != nullptr)
+        engine->parameterChanged (parameterID, newValue);
+
+    fxChainParameterChanged (parameterID, newValue);
+
+    if (parameterID == "out_width" || parameterID == "out_gain" || parameterID == "out_lev" || parameterID == "out_limit")
+    {
+        if (mainOutProc != nullptr)
+            mainOutProc->parameterChanged (parameterID, newValue);
+    }
+    else if (parameterID == "out_fxbyp")
+    {
+        fxBypassGain.setTargetValue (1.0f - newValue);
+    }
+    else if (parameterID == "ptrn_snap" && paramsReady.load())
+    {
+        if (! stateLoading.load())
+        {
+            const auto p = (int) newValue;
+            if (p != targetPattern.load())
+            {
+                targetPattern = p;
+                requestTimer (timerSnapshotSwitch, 5);
+            }
+        }
+    }
+    else if (parameterID == "ptrn_snapmidi")
+    {
+        midiPatternSelect = newValue > 0.5f;
+    }
+
+    if (paramsReady.load() && ! stateLoading.load())
+    {
+        requestTimer (timerPresetTweaked, 300);
+        requestTimer (timerUndoTransaction, 60);
+    }
+}
+
+void VandraAudioProcessor::timerCallback (int timerID)
+{
+    stopTimer (timerID);
+
+    switch (timerID)
+    {
+        case timerUndoTransaction: setNewTransaction(); break;
+        case timerPresetTweaked: presetIsTweaked(); break;
+        case timerFirstLoadEnd: firstLoad = false; break;
+        case timerChainReset: chainResetRequested = true; break;
+        case timerGuiRefresh:
+            if (getActiveEditor() != nullptr)
+                guiRefresh.setValue ((int) guiRefresh.getValue() != 0 ? 0 : 1);
+            break;
+        case timerMidiPatternWrite:
+            setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) targetPattern.load());
+            startTimer (timerSnapshotSwitch, 10);
+            break;
+        default: break;
+    }
+}
+
+void VandraAudioProcessor::handleAudioThreadHandOver()
+{
+    const auto p = patternIndexToPublish.exchange (-1);
+    if (p >= 0)
+        patternIndex.setValue (p);
+}
+
+juce::Value VandraAudioProcessor::getStepPosSrc()
+{
+    juce::Value v;
+    if (engine != nullptr)
+        v.referTo (engine->getStepPosSrc());
+    else
+        v.referTo (stepPosFallback);
+    return v;
+}
+
+//==============================================================================
+// The whole instrument state as one "VANDRA" element; bad values are clamped or skipped.
+void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (stateTag);
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+    {
+        float v = 0.0f;
+        getValueFromValueTree (v, i);
+        xml.setAttribute (getParamIdAt (i), (double) v);
+    }
+    copyXmlToBinary (xml, destData);
+}
+
+void VandraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
+        return;
+
+    stateLoading = true;
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+    {
+        const auto& id = getParamIdAt (i);
+        if (! xml->hasAttribute (id))
+            continue;
+        const auto v = (float) xml->getDoubleAttribute (id, (double) paramProfile.getDefVal (i));
+        if (! std::isfinite (v))
+            continue;
+        if (auto* p = getParameterAt (i))
+            p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (v)));
+    }
+    stateLoading = false;
+    requestTimer (timerGuiRefresh, 250);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* VandraAudioProcessor::createEditor()
+{
+    return new VandraAudioProcessorEditor (*this, meterL, meterR, onsetDetector, guiRefresh);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VandraAudioProcessor();
+}

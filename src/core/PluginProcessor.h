@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "fx/vxFxMainEngine.h"
+#include "fx/Vandra_MainOutProc.h"
+#include "core/VxParamBase.h"
+#include "core/PluginSettingState.h"
+#include "core/VxMeter.h"
+#include "engine/SliceData.h"
+#include "engine/VxOnsetDetector.h"
+#include "engine/VxAudioProcBase.h"
+
+// The object the host talks to: assembles the model, prepares the engines and runs each audio block.
+class VandraAudioProcessor : public juce::AudioProcessor,
+                             public vxFxMainEngine,
+                             public VxParamBase,
+                             public PluginSettingState,
+                             public juce::MidiKeyboardState::Listener
+{
+public:
+    // Numbered timers of the multi-timer.
+    enum TimerId
+    {
+        timerUndoTransaction = 0,
+        timerPresetTweaked = 2,
+        timerCheckSampleFile = 5,
+        timerFirstLoadEnd = 6,
+        timerChainReset = 7,
+        timerGuiRefresh = 9,
+        timerSnapshotSwitch = 10,
+        timerMidiPatternWrite = 11,
+        timerSnapshotReapply = 12
+    };
+
+    VandraAudioProcessor();
+    ~VandraAudioProcessor() override;
+
+    //==============================================================================
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Vandra"; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.5; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void timerCallback (int timerID) override;
+    void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override {}
+    void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override {}
+
+    int processMidiInput (juce::MidiBuffer& midi);
+    juce::Value getStepPosSrc();
+
+    // Host detection is read once at construction; tests replace it to act as a particular host.
+    static std::function<bool()>& hostNeedsBeatWaitOverride();
+
+    //==============================================================================
+    juce::MidiKeyboardState keyboardState;
+    juce::dsp::ProcessSpec processSpec { 1000.0, 5, 2 };
+    juce::AudioFormatManager formatManager;
+    juce::AudioBuffer<float> previewBuffer;
+    int previewReadPos = 0;
+    std::atomic<bool> previewPlaying { false };
+    std::atomic<bool> previewPending { false };
+    juce::File previewFile;
+    juce::Value samplePath;
+    VxMeter meterL, meterR;
+    juce::Value stepPosFallback;
+    std::unique_ptr<Vandra_MainOutProc> mainOutProc;
+    SliceData sliceData;
+    std::atomic<bool> midiPatternPending { false };
+    juce::Value patternIndex;
+    juce::Value chainPosition;
+    VxEngineEventQueue engineEventQueue;
+    VxOnsetDetector onsetDetector;
+    std::atomic<bool> chainResetRequested { false };
+    std::atomic<bool> midiTrigOn { false };
+    juce::String missingSampleName;
+    std::atomic<bool> sampleMissing { false };
+    juce::Value guiRefresh;
+    std::atomic<int> targetPattern { -1 };
+    std::atomic<bool> midiPatternSelect { false };
+
+private:
+    void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
+    void handleAudioThreadHandOver() override;
+
+    // Pattern index handed from the audio thread to the GUI value.
+    std::atomic<int> patternIndexToPublish { -1 };
+    std::atomic<bool> editorOpen { false };
+    friend class VandraAudioProcessorEditor;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandraAudioProcessor)
+};
