@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test under AddressSanitizer with UBSan, then under ThreadSanitizer,
+# each in its own build folder. Not part of CI: slow.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+
+run_with() {
+  local dir=$1 flags=$2
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="$flags -fno-omit-frame-pointer" -DCMAKE_C_FLAGS="$flags -fno-omit-frame-pointer" \
+    -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags"
+  cmake --build "$dir" --parallel "$jobs"
+  local run=(ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 1800)
+  if [ -z "${DISPLAY:-}" ]; then xvfb-run -a "${run[@]}"; else "${run[@]}"; fi
+}
+
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  run_with build-asan "-fsanitize=address,undefined"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  run_with build-tsan "-fsanitize=thread"

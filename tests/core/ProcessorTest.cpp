@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+#include "core/PluginProcessor.h"
+#include "MessagePump.h"
+#include <thread>
+
+TEST (Processor, FixedAnswers)
+{
+    VandraAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Vandra");
+    EXPECT_TRUE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.5);
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_TRUE (p.hasEditor());
+}
+
+TEST (Processor, OnlyStereoOutputIsAccepted)
+{
+    VandraAudioProcessor p;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::stereo());
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::create5point1();
+    EXPECT_FALSE (p.checkBusesLayoutSupported (layout));
+    layout.outputBuses.getReference (0) = juce::AudioChannelSet::stereo();
+    layout.inputBuses.getReference (0) = juce::AudioChannelSet::disabled();
+    EXPECT_TRUE (p.checkBusesLayoutSupported (layout));
+}
+
+TEST (Processor, PrepareTakesEffectOnlyOnRateChangeOrLargerBlock)
+{
+    VandraAudioProcessor p;
+    EXPECT_DOUBLE_EQ (p.processSpec.sampleRate, 1000.0);
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_DOUBLE_EQ (p.processSpec.sampleRate, 44100.0);
+    EXPECT_EQ (p.processSpec.maximumBlockSize, 512u);
+    EXPECT_EQ (p.processSpec.numChannels, 2u);
+
+    p.prepareToPlay (44100.0, 256); // same rate, smaller block: nothing changes
+    EXPECT_EQ (p.processSpec.maximumBlockSize, 512u);
+    p.prepareToPlay (44100.0, 1024);
+    EXPECT_EQ (p.processSpec.maximumBlockSize, 1024u);
+    p.prepareToPlay (48000.0, 128); // a new rate, but the block never shrinks
+    EXPECT_DOUBLE_EQ (p.processSpec.sampleRate, 48000.0);
+    EXPECT_EQ (p.processSpec.maximumBlockSize, 1024u);
+}
+
+TEST (Processor, MidiPatternSelection)
+{
+    VandraAudioProcessor p;
+    struct Case { std::vector<std::pair<int, int>> notes; int expectedPattern; int expectedOffset; };
+    const Case cases[] = {
+        { { { 30, 10 }, { 25, 20 } }, 1, 20 }, // the last qualifying note of the block wins
+        { { { 48, 5 } }, -1, -1 },             // outside 24..47
+        { { { 47, 3 } }, 23, 3 },
+        { { { 24, 0 } }, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        p.targetPattern = -1;
+        p.midiPatternPending = false;
+        juce::MidiBuffer midi;
+        for (auto [note, offset] : c.notes)
+            midi.addEvent (juce::MidiMessage::noteOn (2, note, (juce::uint8) 90), offset);
+        EXPECT_EQ (p.processMidiInput (midi), c.expectedOffset);
+        EXPECT_EQ (p.targetPattern.load(), c.expectedPattern);
+        EXPECT_EQ (p.midiPatternPending.load(), c.expectedPattern >= 0);
+    }
+
+    // A note-on with velocity 0 is a note-off and selects nothing.
+    p.targetPattern = -1;
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage (0x90, 30, 0), 4);
+    EXPECT_EQ (p.processMidiInput (midi), -1);
+    EXPECT_EQ (p.targetPattern.load(), -1);
+}
+
+TEST (Processor, PatternSelectionByMidiSwitchesAtHalf)
+{
+    VandraAudioProcessor p;
+    p.parameterChanged ("ptrn_snapmidi", 0.5f);
+    EXPECT_FALSE (p.midiPatternSelect.load());
+    p.parameterChanged ("ptrn_snapmidi", 0.51f);
+    EXPECT_TRUE (p.midiPatternSelect.load());
+}
+
+TEST (Processor, MidiPatternReachesTheParameterOnTheMessageThread)
+{
+    VandraAudioProcessor p;
+    p.prepareToPlay (44100.0, 256);
+    p.setValueToValueTree (362, 1.0f);
+    ASSERT_TRUE (p.midiPatternSelect.load());
+
+    // The block runs on another thread, as a host's audio thread would.
+    std::thread audio ([&p] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 29, (juce::uint8) 100), 12);
+        p.processBlock (buffer, midi);
+    });
+    audio.join();
+    pumpMessages (200);
+
+    float v = -1.0f;
+    p.getValueFromValueTree (v, 291);
+    EXPECT_FLOAT_EQ (v, 5.0f);
+    EXPECT_EQ ((int) p.patternIndex.getValue(), 5);
+}
+
+TEST (Processor, EmptyBlockStillHandsOverThePlayHead)
+{
+    VandraAudioProcessor p;
+    p.prepareToPlay (44100.0, 64);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    EXPECT_FALSE (p.playHeadPassed.load());
+    p.processBlock (empty, midi);
+    EXPECT_TRUE (p.playHeadPassed.load());
+}
+
+TEST (Processor, EditorOpensAtBaseSizeTimesScale)
+{
+    VandraAudioProcessor p;
+    p.scaleFactor = 1.0f;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 1176);
+    EXPECT_EQ (editor->getHeight(), 738);
+    editor.reset();
+    p.scaleFactor = 0.5f;
+    editor.reset (p.createEditor());
+    EXPECT_EQ (editor->getWidth(), 588);
+    EXPECT_EQ (editor->getHeight(), 369);
+}

@@ -1,0 +1,237 @@
+// Hosts the built bundle through juce::VST3PluginFormat and checks what a host sees and does.
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <thread>
+
+namespace
+{
+juce::String bundlePath;
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 44100.0, int block = 512)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundlePath);
+    if (found.isEmpty())
+        return nullptr;
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
+    EXPECT_TRUE (error.isEmpty()) << error;
+    return instance;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& b)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)))
+                return false;
+    return true;
+}
+
+// Renders `numBlocks` blocks of `block` samples with a few MIDI notes; false on any NaN or Inf.
+bool render (juce::AudioPluginInstance& p, int block, int numBlocks)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (p.getTotalNumInputChannels(), p.getTotalNumOutputChannels()), block);
+    for (int n = 0; n < numBlocks; ++n)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (n % 4 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60 + (n % 16), (juce::uint8) 100), 0);
+        p.processBlock (buffer, midi);
+        if (! allFinite (buffer))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST (HostedPlugin, DescribesItselfAsTheInstrument)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundlePath);
+    ASSERT_EQ (found.size(), 1);
+    const auto& d = *found[0];
+    EXPECT_EQ (d.name, "Vandra");
+    EXPECT_EQ (d.manufacturerName, "Quenta");
+    EXPECT_EQ (d.version, "1.5.1");
+    EXPECT_TRUE (d.isInstrument);
+    EXPECT_EQ (d.category, "Instrument|Sampler");
+
+    auto p = loadPlugin();
+    ASSERT_NE (p, nullptr);
+    EXPECT_EQ (p->getName(), "Vandra");
+    EXPECT_TRUE (p->acceptsMidi());
+    EXPECT_FALSE (p->producesMidi());
+    EXPECT_DOUBLE_EQ (p->getTailLengthSeconds(), 0.5);
+    // JUCE's VST3 client publishes a program list only for more than one program, so a host sees none
+    // for our single program (the plug-in's own answer, 1, is checked in-process).
+    EXPECT_LE (p->getNumPrograms(), 1);
+    EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (p->getMainBusNumOutputChannels(), 2);
+
+    const auto& params = p->getParameters();
+    ASSERT_EQ (params.size(), 364);
+    // Table order with the table's names; the wrapper's bypass comes last.
+    const std::pair<int, const char*> expected[] = {
+        { 0, "Slice Step01" }, { 15, "Slice Step16" }, { 16, "OnOff Step01" }, { 161, "Lock Step02" },
+        { 176, "SEQ Dir" }, { 192, "FX Comp Thresh" }, { 233, "FX Reverb Mix" }, { 250, "Slice Table1 Slice1" },
+        { 286, "Out Width" }, { 291, "Pattern Snap" }, { 361, "Pattern Chain Snap64" }, { 362, "Pattern Snap Midi" },
+    };
+    for (const auto& [index, name] : expected)
+        EXPECT_EQ (params[index]->getName (100), juce::String (name)) << index;
+    EXPECT_TRUE (params[363]->getName (100).containsIgnoreCase ("bypass"));
+}
+
+TEST (HostedPlugin, RendersFiniteAtEveryRateAndBlockSize)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (const int block : { 1, 2, 17, 64, 256, 512, 1024, 4096 })
+        {
+            auto p = loadPlugin (rate, block);
+            ASSERT_NE (p, nullptr);
+            p->prepareToPlay (rate, block);
+            EXPECT_TRUE (render (*p, block, juce::jmax (4, 8192 / block))) << rate << " Hz, block " << block;
+            p->releaseResources();
+        }
+    }
+}
+
+TEST (HostedPlugin, StateChunkRestoresIntoAnotherInstance)
+{
+    auto a = loadPlugin();
+    auto b = loadPlugin();
+    ASSERT_NE (a, nullptr);
+    ASSERT_NE (b, nullptr);
+
+    auto& pa = a->getParameters();
+    // Values on each parameter's grid, so the plug-in keeps them exactly.
+    const std::pair<int, float> changes[] = { { 0, 7.0f / 35.0f }, { 80, 0.25f }, { 180, 0.8f }, { 218, 0.9f },
+                                              { 287, 0.75f }, { 296, 1.0f }, { 330, 6.0f / 23.0f } };
+    for (const auto& [index, v] : changes)
+        pa[index]->setValueNotifyingHost (v);
+
+    juce::MemoryBlock chunk;
+    a->getStateInformation (chunk);
+    ASSERT_GT (chunk.getSize(), 0u);
+    b->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    auto& pb = b->getParameters();
+    for (const auto& [index, v] : changes)
+        EXPECT_NEAR (pb[index]->getValue(), pa[index]->getValue(), 1e-4) << index;
+    EXPECT_NEAR (pb[1]->getValue(), pa[1]->getValue(), 1e-6);
+}
+
+TEST (HostedPlugin, SurvivesAStrictHost)
+{
+    auto p = loadPlugin (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+
+    // Repeated prepare and release, at every rate a host may choose.
+    for (int round = 0; round < 3; ++round)
+        for (const double rate : { 22050.0, 44100.0, 88200.0, 192000.0 })
+        {
+            p->prepareToPlay (rate, 512);
+            EXPECT_TRUE (render (*p, 512, 4)) << rate;
+            p->releaseResources();
+        }
+
+    // Block sizes that change from call to call, up to the prepared maximum.
+    p->prepareToPlay (48000.0, 1024);
+    juce::Random rng (7);
+    juce::AudioBuffer<float> buffer (2, 1024);
+    for (int n = 0; n < 300; ++n)
+    {
+        const auto size = rng.nextInt ({ 0, 1025 });
+        buffer.setSize (2, size, false, false, true);
+        buffer.clear();
+        juce::MidiBuffer midi;
+        p->processBlock (buffer, midi);
+        ASSERT_TRUE (allFinite (buffer)) << "block " << size;
+    }
+
+    // State set while idle, then while another thread processes.
+    juce::MemoryBlock chunk;
+    p->getStateInformation (chunk);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    std::atomic<bool> running { true }, sawBad { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 256);
+        while (running)
+        {
+            b.clear();
+            juce::MidiBuffer midi;
+            p->processBlock (b, midi);
+            if (! allFinite (b))
+                sawBad = true;
+        }
+    });
+    for (int n = 0; n < 20; ++n)
+    {
+        p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        juce::MemoryBlock again;
+        p->getStateInformation (again);
+        EXPECT_GT (again.getSize(), 0u);
+    }
+    running = false;
+    audio.join();
+    EXPECT_FALSE (sawBad.load());
+
+    // Garbage as a state chunk is refused without harm.
+    const char garbage[] = "not a state chunk at all";
+    p->setStateInformation (garbage, (int) sizeof (garbage));
+    EXPECT_TRUE (render (*p, 256, 4));
+    p->releaseResources();
+}
+
+//==============================================================================
+// Runs inside a JUCE application, as JUCE sets up its X11 handling only for applications.
+class HostTestApp : public juce::JUCEApplicationBase
+{
+public:
+    const juce::String getApplicationName() override { return "VandraHostTests"; }
+    const juce::String getApplicationVersion() override { return "1"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void anotherInstanceStarted (const juce::String&) override {}
+    void suspended() override {}
+    void resumed() override {}
+    void systemRequestedQuit() override { quit(); }
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+    void shutdown() override {}
+
+    void initialise (const juce::String&) override
+    {
+        auto args = juce::JUCEApplicationBase::getCommandLineParameterArray();
+        std::vector<std::string> storage { "vandra_host_tests" };
+        for (auto& a : args)
+        {
+            if (a.startsWith ("--gtest"))
+                storage.push_back (a.toStdString());
+            else
+                bundlePath = a;
+        }
+        std::vector<char*> argv;
+        for (auto& s : storage)
+            argv.push_back (s.data());
+        int argc = (int) argv.size();
+        ::testing::InitGoogleTest (&argc, argv.data());
+
+        if (bundlePath.isEmpty() || ! juce::File (bundlePath).exists())
+        {
+            std::fprintf (stderr, "usage: vandra_host_tests <path to Vandra.vst3>\n");
+            setApplicationReturnValue (2);
+        }
+        else
+        {
+            setApplicationReturnValue (RUN_ALL_TESTS());
+        }
+        quit();
+    }
+};
+
+START_JUCE_APPLICATION (HostTestApp)
