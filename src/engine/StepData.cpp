@@ -1,0 +1,141 @@
+#include "engine/StepData.h"
+
+#include <cmath>
+
+namespace
+{
+struct Range
+{
+    double min, max, def;
+};
+
+// The parameter ranges of the pattern's values; loaded values index tables on the audio thread.
+constexpr Range sliceRange { 0, 35, 35 }, onRange { 0, 1, 1 }, subDivRange { 0, 7, 0 }, shapeRange { 0, 51, 0 },
+    reverseRange { 0, 1, 0 }, pitchRange { 0, 96, 48 }, probRange { 0, 1, 1 }, attackRange { 0, 1, 0 },
+    gateRange { 0, 1, 1 }, volumeRange { 0, 2, 1 }, dirRange { 0, 5, 0 }, startRange { 0, 15, 0 },
+    sizeRange { 0, 15, 15 }, speedRange { 0, 3, 0 }, grooveRange { 0, 1.5, 0 }, accentRange { 0, 1, 0 };
+
+// A missing key reads as empty text, which gives 0.
+double readValue (const juce::ValueTree& tree, const juce::String& key, const Range& range)
+{
+    const double v = tree.getProperty (juce::Identifier (key)).toString().getDoubleValue();
+    if (std::isnan (v))
+        return range.def;
+    return juce::jlimit (range.min, range.max, v);
+}
+
+int readInt (const juce::ValueTree& tree, const juce::String& key, const Range& range)
+{
+    return (int) readValue (tree, key, range); // truncation toward zero, within range
+}
+
+bool isValidFraction (double v) noexcept { return std::isfinite (v) && v >= 0.0 && v <= 1.0; }
+} // namespace
+
+StepData::StepData()
+{
+    for (auto& p : patterns)
+    {
+        p.tree = snapshotParams->defaultTree.createCopy();
+        for (int s = 0; s < numSteps; ++s)
+        {
+            p.slice[(size_t) s] = noSliceCode;
+            p.on[(size_t) s] = true;
+            p.subDiv[(size_t) s] = 0;
+            p.shape[(size_t) s] = 0;
+            p.reverse[(size_t) s] = false;
+            p.pitch[(size_t) s] = 48;
+            p.probability[(size_t) s] = 1.0;
+            p.attack[(size_t) s] = 0.0;
+            p.gate[(size_t) s] = 1.0;
+            p.volume[(size_t) s] = 1.0;
+        }
+    }
+
+    for (int i = 0; i < numSlices; ++i)
+    {
+        slicePositions[(size_t) i] = -1.0;
+        sliceLengths[(size_t) i] = 1000.0;
+    }
+    slicePositions[endPositionIndex] = 1.0;
+}
+
+void StepData::loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree)
+{
+    if (! juce::isPositiveAndBelow (pattern, numPatterns))
+        return;
+
+    auto& p = patterns[(size_t) pattern];
+    p.tree = tree;
+
+    p.direction = readInt (tree, "seq_dir", dirRange);
+    p.startStep = readInt (tree, "seq_strt", startRange);
+    p.size = readInt (tree, "seq_size", sizeRange);
+    p.speed = readInt (tree, "seq_spd", speedRange);
+    p.grooveAmount = readValue (tree, "groove_amt", grooveRange);
+    p.accentAmount = readValue (tree, "acc_amt", accentRange);
+
+    for (int s = 0; s < numSteps; ++s)
+    {
+        const auto n = juce::String (s + 1);
+        const auto i = (size_t) s;
+        p.slice[i] = readInt (tree, "grid_slicestep" + n, sliceRange);
+        p.shape[i] = readInt (tree, "grid_wavestep" + n, shapeRange);
+        p.on[i] = readInt (tree, "grid_onoffstep" + n, onRange) != 0;
+        p.subDiv[i] = readInt (tree, "grid_sdivstep" + n, subDivRange);
+        p.reverse[i] = readValue (tree, "grid_revstep" + n, reverseRange) > 0.0;
+        p.pitch[i] = readInt (tree, "grid_pitchstep" + n, pitchRange);
+        p.probability[i] = readValue (tree, "grid_probstep" + n, probRange);
+        p.attack[i] = curves->attack (readValue (tree, "grid_atkstep" + n, attackRange));
+        p.gate[i] = curves->gate (readValue (tree, "grid_decstep" + n, gateRange));
+        p.volume[i] = readValue (tree, "grid_volstep" + n, volumeRange);
+    }
+}
+
+void StepData::copyPasteSnapshot (int from, int to)
+{
+    if (! juce::isPositiveAndBelow (from, numPatterns) || ! juce::isPositiveAndBelow (to, numPatterns))
+        return;
+
+    const juce::ScopedLock sl (lock);
+    auto& dst = patterns[(size_t) to];
+    dst = patterns[(size_t) from];
+    dst.tree = dst.tree.createCopy();
+}
+
+void StepData::setSlicePosition (int index, double value) noexcept
+{
+    if (! juce::isPositiveAndBelow (index, numSlices + 1))
+        return;
+
+    if (index == endPositionIndex)
+        slicePositions[(size_t) index] = isValidFraction (value) ? value : 1.0;
+    else
+        slicePositions[(size_t) index] = isValidFraction (value) ? value : -1.0;
+}
+
+double StepData::getSlicePosition (int index) const noexcept
+{
+    if (! juce::isPositiveAndBelow (index, numSlices + 1))
+        return -1.0;
+    return slicePositions[(size_t) index];
+}
+
+void StepData::setSliceLength (int slice, double samples) noexcept
+{
+    if (juce::isPositiveAndBelow (slice, numSlices))
+        sliceLengths[(size_t) slice] = (std::isfinite (samples) && samples > 0.0) ? samples : 0.0;
+}
+
+double StepData::getSliceLength (int slice) const noexcept
+{
+    return juce::isPositiveAndBelow (slice, numSlices) ? (double) sliceLengths[(size_t) slice] : 0.0;
+}
+
+int StepData::countSetSlices() const noexcept
+{
+    for (int i = 0; i < numSlices; ++i)
+        if (slicePositions[(size_t) i] == -1.0)
+            return i;
+    return numSlices;
+}

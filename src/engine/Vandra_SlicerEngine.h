@@ -1,0 +1,95 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include "engine/ProbTable.h"
+#include "engine/StepData.h"
+#include "engine/WaveTables.h"
+
+// The loaded sample as the synthesiser's one sound. Holds its own copy of the audio, one zero sample longer,
+// so interpolation past the last sample reads silence.
+class SlicerSound : public juce::SynthesiserSound
+{
+public:
+    SlicerSound (const juce::String& name, juce::dsp::AudioBlock<float>& source, const juce::BigInteger& notes,
+                 int rootNote, double attackSeconds, double releaseSeconds, double maxLengthSeconds,
+                 double sourceSampleRate);
+
+    bool appliesToNote (int midiNoteNumber) override { return midiNotes[midiNoteNumber]; }
+    bool appliesToChannel (int) override { return true; }
+
+    const juce::String& getName() const noexcept { return name; }
+    const juce::AudioBuffer<float>& getAudioData() const noexcept { return data; }
+    double getSourceSampleRate() const noexcept { return sourceSampleRate; }
+    int getLength() const noexcept { return length; }
+    int getAttackSamples() const noexcept { return attackSamples; }
+    int getReleaseSamples() const noexcept { return releaseSamples; }
+    int getRootNote() const noexcept { return rootNote; }
+
+private:
+    juce::String name;
+    juce::AudioBuffer<float> data;
+    double sourceSampleRate;
+    juce::BigInteger midiNotes;
+    int length = 0;
+    int attackSamples = 0, releaseSamples = 0;
+    int rootNote = 60;
+
+    JUCE_LEAK_DETECTOR (SlicerSound)
+};
+
+// One slice voice: a note carries only its step (note mod 16); everything else comes from the pattern store.
+// The voice reads through the step's slice along the step's shape curve.
+class SlicerVoice : public juce::SynthesiserVoice
+{
+public:
+    SlicerVoice (juce::dsp::ProcessSpec spec, StepData& store, ProbTable& shapeTable1, ProbTable& shapeTable2);
+
+    bool canPlaySound (juce::SynthesiserSound*) override;
+    void startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound*, int currentPitchWheelPosition) override;
+    void stopNote (float velocity, bool allowTailOff) override;
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+    void renderNextBlock (juce::AudioBuffer<float>&, int startSample, int numSamples) override;
+    using juce::SynthesiserVoice::renderNextBlock;
+
+    // Read position at the end of the last rendered block while the key is down or the envelope is open; else 0.
+    double getCurrentSamplePosition() const noexcept;
+
+    // Inspection for tests and the play-position display.
+    double getPitchRatio() const noexcept { return pitchRatio; }
+    double getSliceStart() const noexcept { return sliceStart; }
+    double getSliceLength() const noexcept { return sliceLength; }
+    int getShapeCode() const noexcept { return shapeCode; }
+    float getEnvelope() const noexcept { return envelope; }
+    float getAttackIncrement() const noexcept { return attackInc; }
+    float getLevel() const noexcept { return level[0]; }
+    bool isReversed() const noexcept { return reverse; }
+
+private:
+    void endNote();
+
+    double pitchRatio = 1.0;
+    double readPos = 0.0;
+    float level[2] { 0.0f, 0.0f };
+    float envelope = 0.0f, attackInc = 0.0f, releaseInc = -1.0f;
+    bool attackRunning = false, releasing = false, reverse = false;
+    double publishedPos = 0.0;
+    double sliceLength = 10.0, sliceStart = 0.0;
+    StepData& store;
+    ProbTable& shapeTable1;
+    ProbTable& shapeTable2;
+    juce::SharedResourcePointer<WaveTables> waveTables;
+    int shapeCode = 0;
+    juce::Random random;
+    double shapePhaseStep = 0.1, shapePhase = 0.0;
+    double specSampleRate = 44100.0;
+
+    JUCE_LEAK_DETECTOR (SlicerVoice)
+};
+
+// The engine's synthesiser: one SlicerSound and eight SlicerVoices.
+class Slicer : public juce::Synthesiser
+{
+};
