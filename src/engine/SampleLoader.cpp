@@ -1,0 +1,181 @@
+#include "engine/SampleLoader.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+
+SampleLoader::SampleLoader (juce::AudioFormatManager& fm, VxOnsetDetector& detector)
+    : juce::Thread ("Sample Loader"), formatManager (fm), onsetDetector (detector)
+{
+}
+
+SampleLoader::~SampleLoader()
+{
+    stopThread (1000);
+}
+
+void SampleLoader::setFile (const juce::File& newFile)
+{
+    const juce::ScopedLock sl (loadLock);
+    file = newFile;
+}
+
+juce::File SampleLoader::getFile() const
+{
+    const juce::ScopedLock sl (loadLock);
+    return file;
+}
+
+void SampleLoader::setSpec (const juce::dsp::ProcessSpec& newSpec)
+{
+    const juce::ScopedLock sl (loadLock);
+    loaderSpec = newSpec;
+
+    const juce::ScopedLock bl (bufferLock);
+    specRate = newSpec.sampleRate;
+}
+
+juce::dsp::ProcessSpec SampleLoader::getSpec() const
+{
+    const juce::ScopedLock sl (loadLock);
+    return loaderSpec;
+}
+
+bool SampleLoader::hasAcceptedExtension (const juce::File& f)
+{
+    for (auto* ext : { ".wav", ".aiff", ".aif", ".mp3", ".flac", ".ogg" })
+        if (f.getFileExtension().equalsIgnoreCase (ext))
+            return true;
+
+    return false;
+}
+
+void SampleLoader::run()
+{
+    load();
+}
+
+juce::dsp::AudioBlock<float> SampleLoader::getSampleBlock()
+{
+    const juce::ScopedLock sl (bufferLock);
+
+    // A buffer made for another rate would play at the wrong pitch.
+    if (bufferRate != specRate || sampleBuffer.getNumSamples() == 0)
+        return {};
+
+    return juce::dsp::AudioBlock<float> (sampleBuffer);
+}
+
+SampleLoader::Result SampleLoader::load()
+{
+    const juce::ScopedLock sl (loadLock);
+    rebuildRequest = false;
+
+    juce::AudioBuffer<float> decoded;
+    const auto result = decodeInto (decoded, file, loaderSpec);
+
+    if (result != Result::loaded)
+        return result;
+
+    decoded.setNotClear();
+    juce::dsp::AudioBlock<float> view (decoded);
+    onsetDetector.process (view, loaderSpec);
+
+    {
+        const juce::ScopedLock bl (bufferLock);
+        std::swap (sampleBuffer, decoded);
+        bufferRate = loaderSpec.sampleRate;
+    }
+
+    if (onLoaded)
+        onLoaded (juce::dsp::AudioBlock<float> (sampleBuffer));
+
+    return Result::loaded;
+}
+
+SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, const juce::File& source,
+                                               const juce::dsp::ProcessSpec& at)
+{
+    if (source == juce::File() || ! source.exists())
+        return Result::noFile;
+
+    // Only regular files: opening a pipe or a device could block or never end.
+    std::error_code ec;
+    if (! std::filesystem::is_regular_file (std::filesystem::path (source.getFullPathName().toStdString()), ec))
+        return Result::notRegularFile;
+
+    if (! hasAcceptedExtension (source))
+        return Result::unsupportedType;
+
+    const double engineRate = at.sampleRate;
+    if (! std::isfinite (engineRate) || engineRate <= 0.0)
+        return Result::badEngineRate;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (source));
+    if (reader == nullptr)
+        return Result::cannotDecode;
+
+    const int numChannels = (int) reader->numChannels;
+    const double fileRate = reader->sampleRate;
+    const juce::int64 length = reader->lengthInSamples;
+
+    if (numChannels < 1 || numChannels > maxChannels || ! std::isfinite (fileRate) || fileRate <= 0.0 || length < 0)
+        return Result::badFormat;
+
+    // Exactly 120 seconds is accepted.
+    if ((double) length / fileRate > maxSeconds || length > maxFrames)
+        return Result::tooLong;
+
+    if (length == 0)
+        return Result::empty;
+
+    const double ratio = fileRate / engineRate;
+    if (! (ratio > 0.0) || ! std::isfinite (ratio))
+        return Result::badEngineRate;
+
+    const int inLength = (int) length;
+
+    if (ratio == 1.0)
+    {
+        out.setSize (numChannels, inLength);
+        if (! reader->read (&out, 0, inLength, 0, true, true))
+            return Result::cannotDecode;
+    }
+    else
+    {
+        const double outLengthExact = (double) length / ratio;
+        if (outLengthExact > (double) maxFrames)
+            return Result::tooLong;
+
+        const int outLength = (int) outLengthExact;
+        if (outLength <= 0)
+            return Result::empty;
+
+        // One extra zero sample feeds the last outputs that reach past the end of the file.
+        juce::AudioBuffer<float> source (numChannels, inLength + 1);
+        source.clear();
+        if (! reader->read (&source, 0, inLength, 0, true, true))
+            return Result::cannotDecode;
+
+        out.setSize (numChannels, outLength);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            juce::LagrangeInterpolator interpolator;
+            interpolator.reset();
+            interpolator.process (ratio, source.getReadPointer (ch), out.getWritePointer (ch), outLength,
+                                  inLength + 1, 0);
+        }
+    }
+
+    // A damaged float file may hold NaN or infinities; they would never leave the voices and effects again.
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    {
+        auto* d = out.getWritePointer (ch);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            if (! std::isfinite (d[i]))
+                d[i] = 0.0f;
+    }
+
+    return Result::loaded;
+}
