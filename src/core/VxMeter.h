@@ -1,17 +1,86 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <atomic>
 
-// A component fed with samples by the audio thread.
-class VxGraphComp : public juce::Component
+// A component fed with one channel of samples by the audio thread and processed on a time-slice thread.
+// The hand-over is a triple buffer: the audio thread never waits and never allocates, and the processing
+// side always gets the newest complete block.
+class VxGraphComp : public juce::Component,
+                    public juce::TimeSliceClient,
+                    public juce::Timer
 {
 public:
-    virtual void copySamples (const float* samples, int numSamples) { juce::ignoreUnused (samples, numSamples); }
+    static constexpr int capacity = 512;
+
+    VxGraphComp();
+    ~VxGraphComp() override;
+
+    // Turns the stored block into the display state (time-slice thread).
+    virtual void process() = 0;
+    // Stores the first min(numSamples, capacity) samples (audio thread; lock-free).
+    virtual void copySamples (const float* data, int numSamples);
+
+    int useTimeSlice() override;
+    void timerCallback() override {}
+
+    // The block last taken by useTimeSlice (time-slice thread).
+    const float* getStoredBlock() const noexcept { return slots[(size_t) readIndex].data.data(); }
+    int getStoredNumSamples() const noexcept { return slots[(size_t) readIndex].count; }
+
+private:
+    struct Slot
+    {
+        std::array<float, capacity> data {};
+        int count = capacity;
+    };
+
+    static constexpr int indexMask = 3, newDataBit = 4;
+
+    std::array<Slot, 3> slots;
+    int writeIndex = 0; // audio thread only
+    int readIndex = 1;  // time-slice thread only
+    std::atomic<int> sharedIndex { 2 | newDataBit }; // the slot in between, and whether it holds a new block
+    const int sliceIntervalMs = 5;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxGraphComp)
 };
 
-// Segmented output level meter.
+// Segmented peak meter: 14 segments of 3 dB, 0 dB at the top of segment 12, falling by 0.93 every 30 ms.
 class VxMeter : public VxGraphComp
 {
 public:
-    VxMeter() = default;
+    VxMeter();
+
+    void process() override;
+    void timerCallback() override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void moved() override;
+
+    void setBaseColor (juce::Colour colour);
+
+    float getLevel() const noexcept { return level.load(); }
+    int getLitSegments() const noexcept { return litSegments; }
+
+    static constexpr int hotSegments = 2, warmSegments = 2, baseSegments = 10;
+    static constexpr int totalSegments = hotSegments + warmSegments + baseSegments;
+    static constexpr float dbPerSegment = 3.0f;
+    static constexpr float fallFactor = 0.93f;
+    static constexpr int updatePeriod = 128;
+
+private:
+    int litSegments = 0;
+    int sampleCounter = 0;   // time-slice thread
+    float pendingPeak = 0.0f; // time-slice thread
+    std::atomic<float> level { 0.0f };
+    bool needsRepaint = true;
+    juce::Image litImage, unlitImage;
+    juce::Colour backgroundColour { 0xff423f3f };
+    juce::Colour baseColour { 0xff2cb4ad };
+    juce::Colour lowColour, middleColour, highColour;
+    int imageWidth = 0, imageHeight = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxMeter)
 };
