@@ -1,1 +1,17 @@
-# Embedded resources (fonts, icons) are added here as they come.
+# Embedded resources: the editor's typefaces (OFL, licence texts beside them in resources/fonts).
+# Resource symbols follow the file names: resources/fonts/SairaBold.ttf becomes BinaryData::SairaBold_ttf.
+juce_add_binary_data(VandraBinaryData
+  HEADER_NAME BinaryData.h
+  NAMESPACE BinaryData
+  SOURCES
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaThin.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaLight.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaRegular.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaMedium.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaSemiBold.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaBold.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/SairaBlack.ttf
+    ${CMAKE_CURRENT_SOURCE_DIR}/resources/fonts/KaushanScript-Regular.otf)
+
+set_target_properties(VandraBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(Vandra PUBLIC VandraBinaryData)

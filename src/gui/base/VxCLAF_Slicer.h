@@ -1,0 +1,46 @@
+#pragma once
+
+#include "gui/base/VxCLAF_Base.h"
+
+// The editor's main look (made the framework's default by the editor): plain text buttons,
+// toolbar painting and, through the base, menus, alerts and typefaces.
+class VxCLAF_SlicerMain : public VxCLAF_Base
+{
+public:
+    VxCLAF_SlicerMain() = default;
+    ~VxCLAF_SlicerMain() override = default;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool over,
+                               bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool over, bool down) override;
+    void paintToolbarBackground (juce::Graphics&, int width, int height, juce::Toolbar&) override;
+    void paintToolbarButtonLabel (juce::Graphics&, int x, int y, int width, int height, const juce::String& text,
+                                  juce::ToolbarItemComponent&) override;
+
+protected:
+    juce::Path arrowPath; // refilled at every label paint
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_SlicerMain)
+};
+
+// The look of the effect-order toolbar and its items.
+class VxCLAF_ToolbarButton : public VxCLAF_Base
+{
+public:
+    VxCLAF_ToolbarButton() = default;
+    ~VxCLAF_ToolbarButton() override = default;
+
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool over,
+                               bool down) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
+    void paintToolbarBackground (juce::Graphics&, int width, int height, juce::Toolbar&) override;
+    void paintToolbarButtonLabel (juce::Graphics&, int x, int y, int width, int height, const juce::String& text,
+                                  juce::ToolbarItemComponent&) override;
+
+protected:
+    juce::Path arrowPath; // refilled at every label paint
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_ToolbarButton)
+};

@@ -1,0 +1,6 @@
+// Contact-sheet sections for the widget looks.
+#include "ContactSheet.h"
+
+void addWidgetSheets (ContactSheet&)
+{
+}
