@@ -1,5 +1,31 @@
 #include "fx/VxFxNode_Delay.h"
 
+namespace
+{
+// Highest cutoff the one-pole filters take: tan() explodes at half the rate, so stay clearly below it.
+constexpr double maxCutoffFraction = 0.49;
+
+// Beats-per-minute numerators of the 22 synced steps, "1/128" to "1/1" (seconds = numerator / tempo).
+constexpr float syncNumerators[22] { 1.875f, 2.4975f, 2.8125f, 3.75f, 4.995f, 5.625f, 7.5f, 9.99f,
+                                     11.25f, 15.0f,  19.98f,  22.5f, 30.0f,  39.96f, 45.0f, 60.0f,
+                                     79.92f, 90.0f,  120.0f,  159.84f, 180.0f, 240.0f };
+} // namespace
+
+void VxFxNode_Delay::Tpt::setRate (double sampleRate)
+{
+    rate = (float) juce::jmax (1000.0, sampleRate);
+    invRate = 1.0f / rate;
+    setCutoff (cutoff);
+}
+
+void VxFxNode_Delay::Tpt::setCutoff (float hz)
+{
+    cutoff = hz;
+    const double fc = juce::jlimit (0.0, maxCutoffFraction * rate, (double) hz);
+    const double t = std::tan (juce::MathConstants<double>::pi * fc / rate);
+    gain = (float) (t / (1.0 + t));
+}
+
 VxFxNode_Delay::VxFxNode_Delay()
 {
     // Registration order is the parameter index the chain addresses.
@@ -14,16 +40,367 @@ VxFxNode_Delay::VxFxNode_Delay()
     addParameter (new FloatParameter ("fx_delay_lp", "Delay LP", 0.0f, 1.0f, 1.0f, *this));
     addParameter (new FloatParameter ("fx_delay_gain", "Delay Gain", 0.0f, 1.0f, 0.0f, *this));
     addParameter (new FloatParameter ("fx_delay_mix", "Delay Mix", 0.0f, 1.0f, 0.5f, *this));
+
+    makeDelayLine (2, 44100);
+
+    const float quarterPi = juce::MathConstants<float>::halfPi * 0.5f;
+    dryTarget.store (juce::dsp::FastMathApproximations::cos (quarterPi));
+    wetTarget.store (juce::dsp::FastMathApproximations::sin (quarterPi));
+
+    duck.setCurrentAndTargetValue (1.0f);
+    outGain.setCurrentAndTargetValue (1.0f);
+    feedback.setCurrentAndTargetValue (0.5f);
+    cross.setCurrentAndTargetValue (0.0f);
+    dryGain.setCurrentAndTargetValue (dryTarget.load());
+    wetGain.setCurrentAndTargetValue (wetTarget.load());
+    highPass.setCurrentAndTargetValue (0.0f);
+    lowPass.setCurrentAndTargetValue (1.0f);
+
+    highPassLp.setRate (44100.0);
+    highPassLp.setCutoff (highPassCutoff (0.0f));
+    lowPassLp.setRate (44100.0);
+    lowPassLp.setCutoff (lowPassCutoff (1.0f));
+
+    // Buffers exist before the first prepare so that an early block is still safe.
+    allocateBuffers ((int) spec.maximumBlockSize);
 }
 
 VxFxNode_Delay::~VxFxNode_Delay() = default;
 
-void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
+float VxFxNode_Delay::highPassCutoff (float h) const
 {
-    spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+    return 20.0f * std::pow (100.0f, h);
 }
 
-void VxFxNode_Delay::reset() {}
+float VxFxNode_Delay::lowPassCutoff (float l) const
+{
+    const double top = juce::jmin (15000.0, (double) lowPassLp.rate * 0.5);
+    const double lo = std::log (150.0);
+    return (float) std::exp (lo + (std::log (top) - lo) * (double) l);
+}
+
+void VxFxNode_Delay::makeDelayLine (int numChannels, int newRingLength)
+{
+    ringLength = juce::jmax (2, newRingLength);
+    // Reads reach one sample past the longest delay (interpolation), so the ring has room for that.
+    ringSize = ringLength + 2;
+    numLines = juce::jlimit (1, 2, numChannels);
+    for (int c = 0; c < 2; ++c)
+    {
+        lines[c].assign (c < numLines ? (size_t) ringSize : 0, 0.0f);
+        writePos[c] = 0;
+    }
+}
+
+void VxFxNode_Delay::allocateBuffers (int numSamples)
+{
+    bufferSize = juce::jmax (1, numSamples);
+    timeBuffer.setSize (2, bufferSize, false, true, false);
+    dryBuffer.setSize (2, bufferSize, false, true, false);
+    timeBuffer.clear();
+    dryBuffer.clear();
+}
+
+void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    spec.sampleRate = sampleRate;
+    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, getMainBusNumInputChannels() > 0 ? getMainBusNumInputChannels() : 2);
+    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+
+    makeDelayLine ((int) spec.numChannels, (int) sampleRate);
+
+    applyPending();
+    const int steps = (int) std::floor (0.0004 * sampleRate);
+    for (auto* r : { &duck, &outGain, &feedback, &cross, &dryGain, &wetGain, &highPass, &lowPass })
+        r->reset (steps);
+
+    slide.prepare ({ sampleRate, spec.maximumBlockSize, 2 });
+    slide.setSlideUp (0.1f);
+    slide.setSlideDown (0.35f);
+
+    allocateBuffers ((int) spec.maximumBlockSize);
+
+    highPassLp.setRate (sampleRate);
+    lowPassLp.setRate (sampleRate);
+    highPassLp.setCutoff (highPassCutoff (highPass.getCurrentValue()));
+    lowPassLp.setCutoff (lowPassCutoff (lowPass.getCurrentValue()));
+
+    reset();
+
+    updateDelayTime (valueL, true);
+    updateDelayTime (valueR, false);
+    lastTime[0] = lastTime[1] = -1.0;
+}
+
+void VxFxNode_Delay::clearLines()
+{
+    for (int c = 0; c < 2; ++c)
+        std::fill (lines[c].begin(), lines[c].end(), 0.0f);
+    highPassLp.state[0] = highPassLp.state[1] = 0.0f;
+    lowPassLp.state[0] = lowPassLp.state[1] = 0.0f;
+}
+
+void VxFxNode_Delay::reset()
+{
+    timeBuffer.clear();
+    dryBuffer.clear();
+    clearLines();
+}
+
+void VxFxNode_Delay::clearDelayBuf()
+{
+    clearLines();
+}
+
+float VxFxNode_Delay::freeTimeFor (float v)
+{
+    return juce::dsp::FastMathApproximations::exp (3.506558f * (juce::jlimit (0.0f, 1.0f, v) - 1.0f));
+}
+
+float VxFxNode_Delay::syncedTimeFor (float v, float tempoBpm)
+{
+    const int step = juce::jlimit (0, 21, (int) std::floor (21.9999f * juce::jlimit (0.0f, 1.0f, v)));
+    // A tempo of 0 (or no tempo at all) would make the time infinite: it takes the longest time.
+    if (! (tempoBpm > 0.0f))
+        return 1.0f;
+    return juce::jlimit (0.0f, 1.0f, syncNumerators[step] / tempoBpm);
+}
+
+void VxFxNode_Delay::updateDelayTime (float value, bool left)
+{
+    const bool synced = left ? syncL : syncR;
+    const float t = synced ? syncedTimeFor (value, tempo) : freeTimeFor (value);
+    (left ? timeL : timeR) = t;
+
+    if (duck.getTargetValue() != 0.7f)
+        duck.setTargetValue (0.7f);
+}
+
+void VxFxNode_Delay::setBpm (float newBpm)
+{
+    bpm = newBpm;
+    tempoTarget.store (newBpm);
+    pending.fetch_or (pendingTimeL | pendingTimeR);
+}
+
+void VxFxNode_Delay::parameterChanged (const juce::String& id, float value)
+{
+    const float v = juce::jlimit (0.0f, 1.0f, value);
+
+    if (id == "fx_delay_timel")
+    {
+        valueTargetL.store (v);
+        pending.fetch_or (pendingTimeL);
+    }
+    else if (id == "fx_delay_timelsync")
+    {
+        syncTargetL.store (value > 0.0f);
+        pending.fetch_or (pendingTimeL);
+    }
+    else if (id == "fx_delay_timer")
+    {
+        valueTargetR.store (v);
+        pending.fetch_or (pendingTimeR);
+    }
+    else if (id == "fx_delay_timersync")
+    {
+        syncTargetR.store (value > 0.0f);
+        pending.fetch_or (pendingTimeR);
+    }
+    else if (id == "fx_delay_fb")
+    {
+        feedbackTarget.store (juce::jmin (maxFeedback, 0.01f + 1.04f * std::pow (v, 0.88f)));
+        pending.fetch_or (pendingFeedback);
+    }
+    else if (id == "fx_delay_fbx")
+    {
+        crossTarget.store (v);
+        pending.fetch_or (pendingCross);
+    }
+    else if (id == "fx_delay_hp")
+    {
+        highPassTarget.store (v);
+        pending.fetch_or (pendingHighPass);
+    }
+    else if (id == "fx_delay_lp")
+    {
+        lowPassTarget.store (v);
+        pending.fetch_or (pendingLowPass);
+    }
+    else if (id == "fx_delay_gain")
+    {
+        gainTarget.store (1.0f + 2.5f * std::pow (v, 1.1f));
+        pending.fetch_or (pendingGain);
+    }
+    else if (id == "fx_delay_mix")
+    {
+        const float a = v * juce::MathConstants<float>::halfPi;
+        dryTarget.store (juce::dsp::FastMathApproximations::cos (a));
+        wetTarget.store (juce::dsp::FastMathApproximations::sin (a));
+        pending.fetch_or (pendingMix);
+    }
+}
+
+void VxFxNode_Delay::applyPending()
+{
+    const auto bits = pending.exchange (0);
+    if (bits == 0)
+        return;
+
+    if ((bits & (pendingTimeL | pendingTimeR)) != 0)
+    {
+        tempo = tempoTarget.load();
+        syncL = syncTargetL.load();
+        syncR = syncTargetR.load();
+        valueL = valueTargetL.load();
+        valueR = valueTargetR.load();
+        if ((bits & pendingTimeL) != 0)
+            updateDelayTime (valueL, true);
+        if ((bits & pendingTimeR) != 0)
+            updateDelayTime (valueR, false);
+    }
+
+    if ((bits & pendingFeedback) != 0)
+        feedback.setTargetValue (feedbackTarget.load());
+    if ((bits & pendingCross) != 0)
+        cross.setTargetValue (crossTarget.load());
+    if ((bits & pendingHighPass) != 0)
+        highPass.setTargetValue (highPassTarget.load());
+    if ((bits & pendingLowPass) != 0)
+        lowPass.setTargetValue (lowPassTarget.load());
+    if ((bits & pendingGain) != 0)
+        outGain.setTargetValue (gainTarget.load());
+    if ((bits & pendingMix) != 0)
+    {
+        dryGain.setTargetValue (dryTarget.load());
+        wetGain.setTargetValue (wetTarget.load());
+    }
+}
+
+void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, double sampleRate, float inputGain,
+                                          int numSamples)
+{
+    const int n = juce::jmin (numSamples, (int) block.getNumSamples(), bufferSize);
+    const int channels = juce::jmin ((int) block.getNumChannels(), numLines, 2);
+    if (n <= 0 || channels == 0)
+        return;
+
+    const float g = feedback.getNextValue();
+    const float x = cross.getNextValue();
+
+    auto* tl = timeBuffer.getWritePointer (0);
+    auto* tr = timeBuffer.getWritePointer (1);
+    std::fill (tl, tl + n, (double) timeL);
+    std::fill (tr, tr + n, (double) timeR);
+    juce::dsp::AudioBlock<double> times (timeBuffer.getArrayOfWritePointers(), 2, (size_t) n);
+    slide.processBlock (times, n);
+
+    const double* slewed[2] { tl, tr };
+    float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+    const int maxDelay = ringSize - 1;
+
+    for (int j = 0; j < n; ++j)
+    {
+        float y[2] { 0.0f, 0.0f };
+
+        for (int c = 0; c < channels; ++c)
+        {
+            const double t = slewed[c][j];
+            if (t != lastTime[c])
+            {
+                const double d = t * sampleRate;
+                const double fl = std::floor (d);
+                readDelay[c] = juce::jlimit (1, maxDelay, (int) juce::jlimit (0.0, (double) maxDelay, fl));
+                readFraction[c] = (float) juce::jlimit (0.0, 1.0, d - fl);
+                lastTime[c] = t;
+            }
+
+            const auto& line = lines[c];
+            int i0 = writePos[c] - readDelay[c];
+            if (i0 < 0)
+                i0 += ringSize;
+            int i1 = i0 - 1;
+            if (i1 < 0)
+                i1 += ringSize;
+            const float s0 = line[(size_t) i0];
+            y[c] = s0 + (line[(size_t) i1] - s0) * readFraction[c];
+        }
+
+        float fb[2] { 0.0f, 0.0f };
+        if (channels == 2)
+        {
+            const float f[2] { g * ((1.0f - x) * y[0] + x * y[1]), g * ((1.0f - x) * y[1] + x * y[0]) };
+            for (int c = 0; c < 2; ++c)
+            {
+                const float h = f[c] - highPassLp.processSample (f[c], c);
+                const float z = lowPassLp.processSample (h, c);
+                fb[c] = z / (1.0f + std::abs (z));
+            }
+        }
+        else
+        {
+            const float z = lowPassLp.processSample (g * y[0], 0);
+            fb[0] = z / (1.0f + std::abs (z));
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            int& w = writePos[c];
+            lines[c][(size_t) w] = (data[c][j] + fb[c]) * inputGain;
+            if (++w >= ringSize)
+                w = 0;
+            data[c][j] = y[c];
+        }
+    }
+}
+
+void VxFxNode_Delay::processChunk (juce::dsp::AudioBlock<float>& block)
+{
+    const auto n = block.getNumSamples();
+    const auto channels = block.getNumChannels();
+
+    if (highPass.isSmoothing())
+        highPassLp.setCutoff (highPassCutoff (highPass.getNextValue()));
+    if (lowPass.isSmoothing())
+        lowPassLp.setCutoff (lowPassCutoff (lowPass.getNextValue()));
+
+    for (size_t c = 0; c < channels; ++c)
+        dryBuffer.copyFrom ((int) c, 0, block.getChannelPointer (c), (int) n);
+
+    block.multiplyBy (0.25f);
+
+    const float u = duck.getNextValue();
+    if (! duck.isSmoothing() && duck.getTargetValue() == 0.7f)
+        duck.setTargetValue (1.0f);
+
+    processPingPongDelay (block, spec.sampleRate, u, (int) n);
+
+    block.multiplyBy (3.9f);
+    block.multiplyBy (outGain);
+    block.multiplyBy (wetGain);
+    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, n);
+    dry.multiplyBy (dryGain);
+    block.add (dry);
+}
+
+void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyPending();
+
+    // Two channels at most; more are outside the node's contract and pass untouched.
+    auto stereo = block.getSubsetChannelBlock (0, juce::jmin<size_t> (2, block.getNumChannels()));
+    if (stereo.getNumChannels() == 0)
+        return;
+
+    // Blocks larger than prepared run in pieces the buffers can hold.
+    const int total = (int) stereo.getNumSamples();
+    for (int start = 0; start < total; start += bufferSize)
+    {
+        auto sub = stereo.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
+        processChunk (sub);
+    }
+}
 
 void VxFxNode_Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
@@ -31,14 +408,3 @@ void VxFxNode_Delay::process (const juce::dsp::ProcessContextReplacing<float>& c
     juce::MidiBuffer midi;
     processBlock (block, midi);
 }
-
-void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&) {}
-
-void VxFxNode_Delay::parameterChanged (const juce::String&, float) {}
-
-void VxFxNode_Delay::setBpm (float newBpm)
-{
-    bpm = newBpm;
-}
-
-void VxFxNode_Delay::clearDelayBuf() {}

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "fx/OrletProcBase.h"
+#include "vx_dsp/VxSlide.h"
 
-// Stereo delay with free or tempo-synced times.
+#include <atomic>
+#include <vector>
+
+// Stereo delay with free or tempo-synced times up to 1 s, gliding time changes, ping-pong cross-feed
+// and a band-limited, soft-clipped feedback path.
 class VxFxNode_Delay : public OrletProcBase
 {
 public:
@@ -18,6 +23,95 @@ public:
     void parameterChanged (const juce::String& id, float value) override;
     void setBpm (float newBpm) override;
     void clearDelayBuf() override;
+
+    // Audio thread: recomputes one side's target time from its control value and ducks the feed.
+    void updateDelayTime (float value, bool left);
+    void makeDelayLine (int numChannels, int ringLength);
+    // Replaces the block by the wet signal.
+    void processPingPongDelay (juce::dsp::AudioBlock<float>& block, double sampleRate, float inputGain, int numSamples);
+
+    // Seconds for a time control value: free, or synced to the tempo (limited to 0..1 s).
+    static float freeTimeFor (float v);
+    static float syncedTimeFor (float v, float tempo);
+
+    float getTargetTime (bool left) const noexcept { return left ? timeL : timeR; }
+    int getRingLength() const noexcept { return ringLength; }
+    int getRingSize() const noexcept { return ringSize; }
+
+    // Loop gain at full feedback stays below 1 so that every echo dies away once the input stops.
+    static constexpr float maxFeedback = 0.99f;
+
+private:
+    // One-pole low-pass in topology-preserving form, two channels of state.
+    struct Tpt
+    {
+        float rate = 44100.0f, invRate = 1.0f / 44100.0f;
+        float state[2] { 0.0f, 0.0f };
+        float gain = 0.0f;
+        float cutoff = 1000.0f;
+
+        void setRate (double sampleRate);
+        void setCutoff (float hz);
+        float processSample (float x, int channel) noexcept
+        {
+            const float v = (x - state[channel]) * gain;
+            const float y = v + state[channel];
+            state[channel] = y + v;
+            return y;
+        }
+    };
+
+    enum PendingBits : unsigned
+    {
+        pendingTimeL = 1u << 0,
+        pendingTimeR = 1u << 1,
+        pendingFeedback = 1u << 2,
+        pendingCross = 1u << 3,
+        pendingHighPass = 1u << 4,
+        pendingLowPass = 1u << 5,
+        pendingGain = 1u << 6,
+        pendingMix = 1u << 7
+    };
+
+    void allocateBuffers (int numSamples);
+    void applyPending();
+    void processChunk (juce::dsp::AudioBlock<float>& block);
+    void clearLines();
+    float highPassCutoff (float h) const;
+    float lowPassCutoff (float l) const;
+
+    bool syncL = false, syncR = false;
+    float valueL = 0.5f, valueR = 0.5f;
+    float timeL = 0.3f, timeR = 0.3f;
+    float tempo = 120.0f;
+
+    std::vector<float> lines[2];
+    int numLines = 0;
+    int ringLength = 0; // N: one second of samples
+    int ringSize = 0;
+    int writePos[2] { 0, 0 };
+
+    double lastTime[2] { 0.0, 0.0 };
+    int readDelay[2] { 1, 1 };
+    float readFraction[2] { 0.0f, 0.0f };
+
+    // Slewed in double precision: a float slew stalls short of its target (by over a sample at 44.1 kHz,
+    // hundreds at 192 kHz), so synced echoes would drift off the beat.
+    vx::vxdsp::VxSlide<double> slide;
+    juce::AudioBuffer<double> timeBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+    int bufferSize = 0;
+
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Ramp duck, outGain, feedback, cross, dryGain, wetGain, highPass, lowPass;
+
+    Tpt highPassLp, lowPassLp;
+
+    std::atomic<bool> syncTargetL { false }, syncTargetR { false };
+    std::atomic<float> valueTargetL { 0.5f }, valueTargetR { 0.5f }, tempoTarget { 120.0f };
+    std::atomic<float> feedbackTarget { 0.5f }, crossTarget { 0.0f }, highPassTarget { 0.0f }, lowPassTarget { 1.0f },
+        gainTarget { 1.0f }, dryTarget { 0.0f }, wetTarget { 0.0f };
+    std::atomic<unsigned> pending { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_Delay)
 };

@@ -1,5 +1,21 @@
 #include "fx/VxFxNode_ModFX.h"
 
+namespace
+{
+// Highest cutoff the one-pole filters take: tan() explodes at half the rate, so stay clearly below it.
+constexpr double maxCutoffFraction = 0.49;
+} // namespace
+
+void VxFxNode_ModFX::Tpt::setup (double sampleRate, float hz)
+{
+    rate = (float) juce::jmax (1000.0, sampleRate);
+    invRate = 1.0f / rate;
+    cutoff = hz;
+    const double fc = juce::jlimit (0.0, maxCutoffFraction * rate, (double) hz);
+    const double t = std::tan (juce::MathConstants<double>::pi * fc / rate);
+    gain = (float) (t / (1.0 + t));
+}
+
 VxFxNode_ModFX::VxFxNode_ModFX()
 {
     // Registration order is the parameter index the chain addresses.
@@ -12,26 +28,322 @@ VxFxNode_ModFX::VxFxNode_ModFX()
     addParameter (new FloatParameter ("fx_comb_fb", "Comb FB", 0.0f, 1.0f, 0.5f, *this));
     addParameter (new FloatParameter ("fx_comb_fbp", "Comb FB Pol", 0.0f, 1.0f, 0.0f, *this));
     addParameter (new FloatParameter ("fx_comb_dw", "Comb Dry/Wet", 0.0f, 1.0f, 0.5f, *this));
+
+    spec.sampleRate = 44100.0;
+    excursionScale = 44.1f;
+    delayScale = 1323.0f;
+    makeDelayLine (2, 22050);
+
+    phasor.setSecondChannelOffset (0.0f);
+    phasor.jumpToRate (0.1f);
+
+    waveTables[0].initialise ([] (float p) { return juce::square (1.0f - 2.0f * std::abs (p - 0.5f)); },
+                              0.0f, 1.0f, 128);
+    waveTables[1].initialise ([] (float p)
+                              {
+                                  const auto twoPi = juce::MathConstants<float>::twoPi;
+                                  return juce::jlimit (0.0f, 1.0f, 0.46f - 0.5f * std::cos (twoPi * p)
+                                                                      + 0.04f * std::cos (2.0f * twoPi * p));
+                              },
+                              0.0f, 1.0f, 128);
+
+    depth.setCurrentAndTargetValue (0.5f);
+    feedback.setCurrentAndTargetValue (0.5f);
+    polarity.setCurrentAndTargetValue (2.0f);
+    width.setCurrentAndTargetValue (0.0f);
+    dryGain.setCurrentAndTargetValue (0.5f);
+    wetGain.setCurrentAndTargetValue (0.5f);
+
+    highPassLp.setup (spec.sampleRate, 55.0f);
+    lowPass.setup (spec.sampleRate, 7000.0f);
+
+    // Buffers exist before the first prepare so that an early block is still safe.
+    allocateBuffers ((int) spec.maximumBlockSize);
 }
 
 VxFxNode_ModFX::~VxFxNode_ModFX() = default;
 
-void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
+void VxFxNode_ModFX::makeDelayLine (int numChannels, int newRingLength)
 {
-    spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+    ringLength = juce::jmax (2, newRingLength);
+    ringSize = ringLength + 2;
+    numLines = juce::jlimit (1, 2, numChannels);
+    for (int c = 0; c < 2; ++c)
+    {
+        lines[c].assign (c < numLines ? (size_t) ringSize : 0, 0.0f);
+        writePos[c] = 0;
+    }
 }
 
-void VxFxNode_ModFX::reset() {}
+void VxFxNode_ModFX::allocateBuffers (int numSamples)
+{
+    bufferSize = juce::jmax (1, numSamples);
+    dryBuffer.setSize (2, bufferSize, false, true, false);
+    delayBuffer.setSize (1, bufferSize, false, true, false);
+    phaseBuffer.setSize (2, bufferSize, false, true, false);
+    dryBuffer.clear();
+    delayBuffer.clear();
+    phaseBuffer.clear();
+}
+
+void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    spec.sampleRate = sampleRate;
+    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, getMainBusNumInputChannels() > 0 ? getMainBusNumInputChannels() : 2);
+    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+
+    excursionScale = (float) (sampleRate / 1000.0);
+    delayScale = (float) (0.03 * sampleRate);
+    makeDelayLine ((int) spec.numChannels, (int) ((int) sampleRate * 0.5));
+
+    const juce::dsp::ProcessSpec lfoSpec { sampleRate, spec.maximumBlockSize, 2 };
+    applyPending();
+    phasor.prepare (lfoSpec);
+    slide.prepare (lfoSpec);
+    slide.setSlideUp (0.2f);
+    slide.setSlideDown (0.2f);
+
+    highPassLp.setup (sampleRate, 55.0f);
+    lowPass.setup (sampleRate, (float) juce::jmin (7000.0, sampleRate * 0.5));
+
+    depth.reset ((int) std::floor (0.002 * sampleRate));
+    const int steps = (int) std::floor (0.0004 * sampleRate);
+    feedback.reset (steps);
+    polarity.reset (steps);
+    width.reset (steps);
+    dryGain.reset (steps);
+    wetGain.reset (steps);
+
+    allocateBuffers ((int) spec.maximumBlockSize);
+    reset();
+}
+
+void VxFxNode_ModFX::clearLines()
+{
+    for (int c = 0; c < 2; ++c)
+        std::fill (lines[c].begin(), lines[c].end(), 0.0f);
+    highPassLp.state[0] = highPassLp.state[1] = 0.0f;
+    lowPass.state[0] = lowPass.state[1] = 0.0f;
+}
+
+void VxFxNode_ModFX::reset()
+{
+    clearLines();
+}
+
+void VxFxNode_ModFX::clearDelayBuf()
+{
+    clearLines();
+}
+
+void VxFxNode_ModFX::parameterChanged (const juce::String& id, float value)
+{
+    const float v = juce::jlimit (0.0f, 1.0f, value);
+
+    if (id == "fx_comb_rate")
+    {
+        rateTarget.store (std::exp (5.9914646f * v - 2.9957323f));
+        pending.fetch_or (pendingRate);
+    }
+    else if (id == "fx_comb_wave")
+    {
+        waveTarget.store ((int) v);
+    }
+    else if (id == "fx_comb_dep")
+    {
+        depthTarget.store (0.1f + 0.85f * v);
+        pending.fetch_or (pendingDepth);
+    }
+    else if (id == "fx_comb_wid")
+    {
+        widthTarget.store (v);
+        pending.fetch_or (pendingWidth);
+    }
+    else if (id == "fx_comb_del")
+    {
+        delayTarget.store (0.005f + 0.495f * v);
+    }
+    else if (id == "fx_comb_fb")
+    {
+        feedbackTarget.store (0.3f + 0.695f * std::sqrt (v));
+        pending.fetch_or (pendingFeedback);
+    }
+    else if (id == "fx_comb_fbp")
+    {
+        polarityTarget.store (value <= 0.0f ? 2.0f : 0.0f);
+        pending.fetch_or (pendingPolarity);
+    }
+    else if (id == "fx_comb_dw")
+    {
+        const float a = v * juce::MathConstants<float>::halfPi;
+        dryTarget.store (juce::dsp::FastMathApproximations::cos (a));
+        wetTarget.store (juce::dsp::FastMathApproximations::sin (a));
+        pending.fetch_or (pendingMix);
+    }
+}
+
+void VxFxNode_ModFX::applyPending()
+{
+    delayControl = delayTarget.load();
+    waveIndex = juce::jlimit (0, 1, waveTarget.load());
+
+    const auto bits = pending.exchange (0);
+    if (bits == 0)
+        return;
+
+    if ((bits & pendingRate) != 0)
+        phasor.setRate (rateTarget.load());
+    if ((bits & pendingDepth) != 0)
+        depth.setTargetValue (depthTarget.load());
+    if ((bits & pendingWidth) != 0)
+        width.setTargetValue (widthTarget.load());
+    if ((bits & pendingFeedback) != 0)
+        feedback.setTargetValue (feedbackTarget.load());
+    if ((bits & pendingPolarity) != 0)
+        polarity.setTargetValue (polarityTarget.load());
+    if ((bits & pendingMix) != 0)
+    {
+        dryGain.setTargetValue (dryTarget.load());
+        wetGain.setTargetValue (wetTarget.load());
+    }
+}
+
+void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float>& context, float, float inputGain)
+{
+    auto block = context.getOutputBlock();
+    const int total = (int) block.getNumSamples();
+
+    // Longer blocks than the scratch buffers hold run in pieces.
+    if (total > bufferSize)
+    {
+        for (int start = 0; start < total; start += bufferSize)
+        {
+            auto sub = block.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
+            processComb (juce::dsp::ProcessContextReplacing<float> (sub), 1.0f, inputGain);
+        }
+        return;
+    }
+
+    const int n = total;
+    const int channels = juce::jmin ((int) block.getNumChannels(), numLines);
+    if (n == 0)
+        return;
+
+    const float d = depth.getNextValue();
+    const float g = feedback.getNextValue();
+    const float sign = polarity.getNextValue() - 1.0f;
+
+    auto* slewed = delayBuffer.getWritePointer (0);
+    std::fill (slewed, slewed + n, (double) delayControl);
+    juce::dsp::AudioBlock<double> delayBlock (delayBuffer.getArrayOfWritePointers(), 1, (size_t) n);
+    slide.processBlock (delayBlock, n);
+
+    phasor.setSecondChannelOffset (0.5f * width.getNextValue());
+    juce::dsp::AudioBlock<float> phaseBlock (phaseBuffer.getArrayOfWritePointers(), 2, (size_t) n);
+    phasor.process (phaseBlock, n);
+    const float* phase0 = phaseBuffer.getReadPointer (0);
+    const float* phase1 = phaseBuffer.getReadPointer (1);
+
+    const auto& table = waveTables[waveIndex];
+    const int maxDelay = ringSize - 1;
+    float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+
+    for (int j = 0; j < n; ++j)
+    {
+        if (updateCountdown > 1)
+        {
+            --updateCountdown;
+        }
+        else
+        {
+            const float base = (float) (slewed[j] * (double) delayScale);
+            const float ph[2] { phase0[j], phase1[j] };
+            for (int k = 0; k < 2; ++k)
+            {
+                const float m = table.processSample (ph[k]) * d;
+                const float delay = m * excursionScale + base;
+                const float fl = std::floor (delay);
+                lfoDelay[k] = juce::jlimit (1, maxDelay, (int) fl);
+                lfoFraction[k] = juce::jlimit (0.0f, 1.0f, delay - fl);
+            }
+            updateCountdown = 4;
+        }
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto& line = lines[c];
+            int& w = writePos[c];
+
+            int i0 = w - lfoDelay[c];
+            if (i0 < 0)
+                i0 += ringSize;
+            int i1 = i0 - 1;
+            if (i1 < 0)
+                i1 += ringSize;
+
+            const float s0 = line[(size_t) i0];
+            const float y = s0 + (line[(size_t) i1] - s0) * lfoFraction[c];
+
+            const float u = g * y * sign;
+            const float h = u - highPassLp.processSample (u, c);
+            const float f = lowPass.processSample (h, c);
+
+            line[(size_t) w] = (data[c][j] + f) * inputGain;
+            if (++w >= ringSize)
+                w = 0;
+
+            data[c][j] = y;
+        }
+    }
+}
+
+void VxFxNode_ModFX::mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale)
+{
+    const auto n = block.getNumSamples();
+    const auto channels = block.getNumChannels();
+
+    for (size_t c = 0; c < channels; ++c)
+        dryBuffer.copyFrom ((int) c, 0, block.getChannelPointer (c), (int) n);
+
+    processComb (juce::dsp::ProcessContextReplacing<float> (block), 1.0f, 1.0f);
+
+    if (wetScale != 1.0f)
+        block.multiplyBy (wetScale);
+
+    if (wetGain.getNextValue() >= 1.0f)
+        return;
+
+    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, n);
+    block.multiplyBy (wetGain);
+    dry.multiplyBy (dryGain);
+    block.add (dry);
+}
+
+void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetScale)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyPending();
+
+    // Two channels at most; more are outside the node's contract and pass untouched.
+    auto stereo = block.getSubsetChannelBlock (0, juce::jmin<size_t> (2, block.getNumChannels()));
+    const int total = (int) stereo.getNumSamples();
+    if (stereo.getNumChannels() == 0)
+        return;
+
+    for (int start = 0; start < total; start += bufferSize)
+    {
+        auto sub = stereo.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
+        mixChunk (sub, wetScale);
+    }
+}
 
 void VxFxNode_ModFX::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto block = context.getOutputBlock();
-    juce::MidiBuffer midi;
-    processBlock (block, midi);
+    runBlock (block, 1.0f);
 }
 
-void VxFxNode_ModFX::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&) {}
-
-void VxFxNode_ModFX::parameterChanged (const juce::String&, float) {}
-
-void VxFxNode_ModFX::clearDelayBuf() {}
+void VxFxNode_ModFX::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
+{
+    runBlock (block, 1.3f);
+}

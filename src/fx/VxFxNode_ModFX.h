@@ -1,8 +1,13 @@
 #pragma once
 
 #include "fx/OrletProcBase.h"
+#include "vx_dsp/VxPhasor.h"
+#include "vx_dsp/VxSlide.h"
 
-// Modulated comb delay.
+#include <atomic>
+#include <vector>
+
+// Modulated comb: a short stereo delay (0.15 to 15 ms) swept by an LFO, with band-limited feedback.
 class VxFxNode_ModFX : public OrletProcBase
 {
 public:
@@ -17,6 +22,82 @@ public:
     using OrletProcBase::processBlock;
     void parameterChanged (const juce::String& id, float value) override;
     void clearDelayBuf() override;
+
+    // Replaces the context's block by the wet signal; level has no effect.
+    void processComb (const juce::dsp::ProcessContextReplacing<float>& context, float level, float inputGain);
+    void makeDelayLine (int numChannels, int ringLength);
+
+    int getRingLength() const noexcept { return ringLength; }
+    int getRingSize() const noexcept { return ringSize; }
+
+private:
+    // One-pole low-pass in topology-preserving form, two channels of state.
+    struct Tpt
+    {
+        float rate = 44100.0f, invRate = 1.0f / 44100.0f;
+        float state[2] { 0.0f, 0.0f };
+        float gain = 0.0f;
+        float cutoff = 1000.0f;
+
+        void setup (double sampleRate, float hz);
+        float processSample (float x, int channel) noexcept
+        {
+            const float v = (x - state[channel]) * gain;
+            const float y = v + state[channel];
+            state[channel] = y + v;
+            return y;
+        }
+    };
+
+    enum PendingBits : unsigned
+    {
+        pendingRate = 1u << 0,
+        pendingDepth = 1u << 1,
+        pendingWidth = 1u << 2,
+        pendingFeedback = 1u << 3,
+        pendingPolarity = 1u << 4,
+        pendingMix = 1u << 5
+    };
+
+    void allocateBuffers (int numSamples);
+    void applyPending();
+    void runBlock (juce::dsp::AudioBlock<float>& block, float wetScale);
+    void mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale);
+    void clearLines();
+
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    Ramp depth, feedback, polarity, width, dryGain, wetGain;
+    float delayControl = 0.3f;
+    int waveIndex = 0;
+
+    std::vector<float> lines[2];
+    int numLines = 0;
+    int ringLength = 0; // N: half a second of samples
+    int ringSize = 0;   // positions in each ring
+    int writePos[2] { 0, 0 };
+
+    int lfoDelay[2] { 1, 1 };
+    float lfoFraction[2] { 0.0f, 0.0f };
+    int updateCountdown = 0;
+
+    float excursionScale = 44.1f;
+    float delayScale = 1323.0f;
+
+    Tpt highPassLp, lowPass;
+
+    // Slewed in double precision: a float slew stalls short of its target (a few samples at 192 kHz).
+    vx::vxdsp::VxSlide<double> slide;
+    vx::vxdsp::VxPhasor<float> phasor;
+    juce::dsp::LookupTableTransform<float> waveTables[2];
+
+    juce::AudioBuffer<float> dryBuffer, phaseBuffer;
+    juce::AudioBuffer<double> delayBuffer;
+    int bufferSize = 0;
+
+    std::atomic<float> rateTarget { 0.1f }, depthTarget { 0.5f }, widthTarget { 0.0f }, feedbackTarget { 0.5f },
+        polarityTarget { 2.0f }, dryTarget { 0.5f }, wetTarget { 0.5f }, delayTarget { 0.3f };
+    std::atomic<int> waveTarget { 0 };
+    std::atomic<unsigned> pending { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_ModFX)
 };

@@ -10,16 +10,98 @@ VxFxNode_Reverb::VxFxNode_Reverb()
     addParameter (new FloatParameter ("fx_rev_damp", "Reverb Damp", 0.0f, 1.0f, 0.5f, *this));
     addParameter (new FloatParameter ("fx_rev_gain", "Reverb Gain", 0.0f, 1.0f, 0.0f, *this));
     addParameter (new FloatParameter ("fx_rev_mix", "Reverb Mix", 0.0f, 1.0f, 0.5f, *this));
+
+    spec.sampleRate = 44100.0;
+    dryGain.setCurrentAndTargetValue (0.5f);
+    wetGain.setCurrentAndTargetValue (0.5f);
+    outGain.setCurrentAndTargetValue (1.0f);
+
+    // Buffers exist before the first prepare so that an early block is still safe.
+    allocateBuffers ((int) spec.maximumBlockSize);
 }
 
 VxFxNode_Reverb::~VxFxNode_Reverb() = default;
 
-void VxFxNode_Reverb::prepareToPlay (double sampleRate, int maximumBlockSize)
+void VxFxNode_Reverb::allocateBuffers (int numSamples)
 {
-    spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+    bufferSize = juce::jmax (1, numSamples);
+    dryBuffer.setSize (2, bufferSize, false, true, false);
+    wetBuffer.setSize (2, bufferSize, false, true, false);
+    dryBuffer.clear();
+    wetBuffer.clear();
 }
 
-void VxFxNode_Reverb::reset() {}
+void VxFxNode_Reverb::prepareToPlay (double sampleRate, int maximumBlockSize)
+{
+    spec.sampleRate = sampleRate;
+    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, getMainBusNumInputChannels() > 0 ? getMainBusNumInputChannels() : 2);
+    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+
+    diffuser.prepare (spec, sampleRate);
+    tank.prepare ({ sampleRate, spec.maximumBlockSize, 2 });
+
+    applyPending();
+    const int steps = (int) std::floor (0.0004 * sampleRate);
+    dryGain.reset (steps);
+    wetGain.reset (steps);
+    outGain.reset (steps);
+
+    allocateBuffers ((int) spec.maximumBlockSize);
+    reset();
+}
+
+void VxFxNode_Reverb::reset()
+{
+    diffuser.reset();
+    tank.reset();
+    dryBuffer.clear();
+}
+
+void VxFxNode_Reverb::clearDelayBuf()
+{
+    diffuser.reset();
+    tank.reset();
+}
+
+void VxFxNode_Reverb::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "fx_rev_pre")
+    {
+        diffuser.setPreDelay (value);
+    }
+    else if (id == "fx_rev_dec")
+    {
+        tank.setDecay (value);
+    }
+    else if (id == "fx_rev_damp")
+    {
+        tank.setDamp (value);
+    }
+    else if (id == "fx_rev_gain")
+    {
+        gainTarget.store (1.0f + 2.0f * std::pow (juce::jlimit (0.0f, 1.0f, value), 1.2f));
+        pending.fetch_or (pendingGain);
+    }
+    else if (id == "fx_rev_mix")
+    {
+        const float a = juce::jlimit (0.0f, 1.0f, value) * juce::MathConstants<float>::halfPi;
+        dryTarget.store (juce::dsp::FastMathApproximations::cos (a));
+        wetTarget.store (juce::dsp::FastMathApproximations::sin (a));
+        pending.fetch_or (pendingMix);
+    }
+}
+
+void VxFxNode_Reverb::applyPending()
+{
+    const auto bits = pending.exchange (0);
+    if ((bits & pendingMix) != 0)
+    {
+        dryGain.setTargetValue (dryTarget.load());
+        wetGain.setTargetValue (wetTarget.load());
+    }
+    if ((bits & pendingGain) != 0)
+        outGain.setTargetValue (gainTarget.load());
+}
 
 void VxFxNode_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
@@ -28,8 +110,47 @@ void VxFxNode_Reverb::process (const juce::dsp::ProcessContextReplacing<float>& 
     processBlock (block, midi);
 }
 
-void VxFxNode_Reverb::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&) {}
+void VxFxNode_Reverb::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyPending();
 
-void VxFxNode_Reverb::parameterChanged (const juce::String&, float) {}
+    // Blocks larger than prepared run in pieces the buffers can hold.
+    const int total = (int) block.getNumSamples();
+    for (int start = 0; start < total; start += bufferSize)
+    {
+        auto sub = block.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
+        processChunk (sub);
+    }
+}
 
-void VxFxNode_Reverb::clearDelayBuf() {}
+void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)
+{
+    const int n = (int) block.getNumSamples();
+    const int channels = (int) juce::jmin<size_t> (2, block.getNumChannels());
+    if (channels == 0 || n == 0)
+        return;
+
+    for (int c = 0; c < channels; ++c)
+        dryBuffer.copyFrom (c, 0, block.getChannelPointer ((size_t) c), n);
+
+    // Only the first input channel reaches the reverb; it feeds both halves of the tank.
+    juce::dsp::AudioBlock<float> wet (wetBuffer.getArrayOfWritePointers(), 2, (size_t) n);
+    wetBuffer.copyFrom (0, 0, block.getChannelPointer (0), n);
+    diffuser.processBlock (juce::dsp::ProcessContextReplacing<float> (wet));
+    wetBuffer.copyFrom (1, 0, wetBuffer, 0, 0, n);
+    tank.processBlock (juce::dsp::ProcessContextReplacing<float> (wet));
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float dg = dryGain.getNextValue();
+        const float wg = wetGain.getNextValue();
+        const float og = outGain.getNextValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = block.getChannelPointer ((size_t) c);
+            out[i] = wetBuffer.getSample (c, i) * wg * og + dryBuffer.getSample (c, i) * dg;
+        }
+    }
+}

@@ -1,8 +1,13 @@
 #pragma once
 
 #include "fx/OrletProcBase.h"
+#include "fx/VxReverb_DattoroDiffuser.h"
+#include "fx/VxReverb_DattoroTank.h"
 
-// Plate reverb.
+#include <atomic>
+
+// Plate reverb: the left input through pre-delay and diffusion into the figure-eight tank,
+// mixed with the dry signal by an equal-power law after an output gain.
 class VxFxNode_Reverb : public OrletProcBase
 {
 public:
@@ -17,6 +22,27 @@ public:
     using OrletProcBase::processBlock;
     void parameterChanged (const juce::String& id, float value) override;
     void clearDelayBuf() override;
+
+    VxReverb_DattoroDiffuser diffuser;
+    VxReverb_DattoroTank tank;
+
+private:
+    enum PendingBits : unsigned
+    {
+        pendingMix = 1u << 0,
+        pendingGain = 1u << 1
+    };
+
+    void allocateBuffers (int numSamples);
+    void applyPending();
+    void processChunk (juce::dsp::AudioBlock<float>& block);
+
+    juce::AudioBuffer<float> dryBuffer, wetBuffer;
+    int bufferSize = 0;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain, wetGain, outGain;
+
+    std::atomic<float> dryTarget { 0.5f }, wetTarget { 0.5f }, gainTarget { 1.0f };
+    std::atomic<unsigned> pending { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_Reverb)
 };

@@ -1,0 +1,281 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <vector>
+
+// Delay elements of the plate reverb. All hold one channel; lines are (re)allocated only in makeDelayLine,
+// which runs at construction and in prepare, never on the audio thread.
+
+namespace vxreverb
+{
+// Whole samples of a time at a rate; the tiny bias keeps exact sample counts from truncating one short.
+inline int samplesFor (double rate, double seconds)
+{
+    return std::max (1, (int) std::floor (rate * seconds + 1.0e-6));
+}
+} // namespace vxreverb
+
+// Fixed all-pass: z = the sample written L samples ago; w = x - g z; out = z + g w.
+template <typename T>
+class APF_For_Reverb
+{
+public:
+    APF_For_Reverb() { makeDelayLine(); }
+
+    void setSampleRate (double newRate)
+    {
+        if (newRate != sampleRate)
+        {
+            sampleRate = newRate;
+            makeDelayLine();
+        }
+    }
+
+    void setDelayTime (double seconds) { delayTime = seconds; }
+    void setGain (T newGain) { gain = newGain; }
+
+    void makeDelayLine()
+    {
+        length = vxreverb::samplesFor (sampleRate, delayTime);
+        line.assign ((size_t) length + 1, T (0));
+        pos = 0;
+    }
+
+    void reset()
+    {
+        std::fill (line.begin(), line.end(), T (0));
+        pos = 0;
+    }
+
+    T processSample (T x) noexcept
+    {
+        const T z = line[(size_t) pos];
+        const T w = x - gain * z;
+        line[(size_t) pos] = w;
+        if (++pos >= length)
+            pos = 0;
+        return z + gain * w;
+    }
+
+    void process (T* data, int numSamples) noexcept
+    {
+        for (int i = 0; i < numSamples; ++i)
+            data[i] = processSample (data[i]);
+    }
+
+    int getLength() const noexcept { return length; }
+    T getGain() const noexcept { return gain; }
+
+private:
+    double sampleRate = 44100.0;
+    double delayTime = 1.0 / 44100.0;
+    T gain = T (0.5);
+    std::vector<T> line;
+    int length = 1;
+    int pos = 0;
+};
+
+// All-pass whose delay wanders by up to 16 samples under a slow bell-shaped LFO: w = x + g d; out = d - g w.
+template <typename T>
+class ModulatedAPF_For_Reverb
+{
+public:
+    ModulatedAPF_For_Reverb()
+    {
+        lfoTable.initialise ([] (T p)
+                             {
+                                 const auto twoPi = juce::MathConstants<T>::twoPi;
+                                 return juce::jlimit (T (0), T (1), T (0.46) - T (0.5) * std::cos (twoPi * p)
+                                                                        + T (0.04) * std::cos (T (2) * twoPi * p));
+                             },
+                             T (0), T (1), 128);
+        makeDelayLine();
+    }
+
+    void setSampleRate (double newRate) { sampleRate = newRate; }
+    void setDelayTime (double seconds) { delayTime = seconds; }
+    void setGain (T newGain) { gain = newGain; }
+    void setPhaseIncrement (T inc) { phaseInc = inc; }
+
+    void makeDelayLine()
+    {
+        const double rate = std::max (1000.0, sampleRate);
+        length = vxreverb::samplesFor (rate, delayTime);
+        // The read at n + 1 may reach one past the nominal length (the delay tops out just under L + 1),
+        // so the ring holds two extra positions and every read stays inside it.
+        ring.assign ((size_t) length + 2, T (0));
+        excursion = 16.0 / rate;
+        base = delayTime - excursion;
+        writePos = 0;
+        phase = T (0);
+        countdown = 0;
+        intDelay = std::max (1, length - 16);
+        fraction = T (0);
+    }
+
+    void reset()
+    {
+        std::fill (ring.begin(), ring.end(), T (0));
+        writePos = 0;
+        phase = T (0);
+        countdown = 0;
+    }
+
+    T processSample (T x) noexcept
+    {
+        phase += phaseInc;
+        if (phase >= T (1))
+            phase -= T (1);
+
+        const int before = countdown--;
+        if (before <= 1)
+        {
+            const double rate = std::max (1000.0, sampleRate);
+            const double m = (double) lfoTable.processSample (phase);
+            const double f = (m * excursion + base) * rate;
+            const int size = (int) ring.size();
+            const double fl = std::floor (f);
+            intDelay = juce::jlimit (1, size - 1 - 1, (int) fl);
+            fraction = (T) juce::jlimit (0.0, 1.0, f - fl);
+            countdown = 64;
+        }
+
+        const int size = (int) ring.size();
+        int i0 = writePos - intDelay;
+        if (i0 < 0)
+            i0 += size;
+        int i1 = i0 - 1;
+        if (i1 < 0)
+            i1 += size;
+
+        const T s0 = ring[(size_t) i0];
+        const T s1 = ring[(size_t) i1];
+        const T d = s0 + (s1 - s0) * fraction;
+        const T w = x + gain * d;
+        ring[(size_t) writePos] = w;
+        if (++writePos >= size)
+            writePos = 0;
+        return d - gain * w;
+    }
+
+    int getLength() const noexcept { return length; }
+    int getRingSize() const noexcept { return (int) ring.size(); }
+    int getCurrentDelay() const noexcept { return intDelay; }
+    T getPhase() const noexcept { return phase; }
+
+private:
+    double sampleRate = 44100.0;
+    double delayTime = 0.01;
+    T gain = T (0.7);
+    std::vector<T> ring;
+    int length = 1;
+    int writePos = 0;
+    double excursion = 16.0 / 44100.0;
+    double base = 0.0;
+    T phase = T (0);
+    T phaseInc = T (0);
+    int countdown = 0;
+    int intDelay = 1;
+    T fraction = T (0);
+    juce::dsp::LookupTableTransform<T> lfoTable;
+};
+
+// Plain delay without feedback: returns the sample written L samples before.
+template <typename T>
+class VxNoFbDelay
+{
+public:
+    VxNoFbDelay() { makeDelayLine(); }
+
+    void setSampleRate (double newRate) { sampleRate = newRate; }
+    void setDelayTime (double seconds) { delayTime = seconds; }
+
+    void makeDelayLine()
+    {
+        length = vxreverb::samplesFor (sampleRate, delayTime);
+        line.assign ((size_t) length + 1, T (0));
+        pos = 0;
+    }
+
+    void reset()
+    {
+        std::fill (line.begin(), line.end(), T (0));
+        pos = 0;
+    }
+
+    T processSample (T x) noexcept
+    {
+        const T y = line[(size_t) pos];
+        line[(size_t) pos] = x;
+        if (++pos >= length)
+            pos = 0;
+        return y;
+    }
+
+    int getLength() const noexcept { return length; }
+
+private:
+    double sampleRate = 44100.0;
+    double delayTime = 0.01;
+    std::vector<T> line;
+    int length = 1;
+    int pos = 0;
+};
+
+// The recirculating figure-eight tank: per half a modulated all-pass, a delay, the damping low-pass,
+// the decay gain and a second all-pass, each half feeding the other.
+class VxReverb_DattoroTank
+{
+public:
+    VxReverb_DattoroTank();
+
+    void prepare (const juce::dsp::ProcessSpec& newSpec);
+    void reset();
+
+    // Safe from any thread: only targets are stored, the audio thread picks them up at its next block.
+    void setDecay (float v);
+    void setDamp (float v);
+
+    // Processes channels 0 (left) and 1 (right) of the block in place; the block must have two channels.
+    void processBlock (const juce::dsp::ProcessContextReplacing<float>& context);
+
+    float getDampingCutoff() const noexcept { return damping.cutoff; }
+    float getCurrentDecay() const noexcept { return decay.getCurrentValue(); }
+    double getSampleRate() const noexcept { return spec.sampleRate; }
+
+    ModulatedAPF_For_Reverb<float> modApfL, modApfR;
+    VxNoFbDelay<float> delayL, delayR;
+    APF_For_Reverb<float> apfL, apfR;
+
+    static constexpr int modApfLenL = 688, delayLenL = 353, apfLenL = 1800;
+    static constexpr int modApfLenR = 908, delayLenR = 266, apfLenR = 2656;
+
+private:
+    struct DampingLp
+    {
+        float rate = 10000.0f, invRate = 1.0f / 10000.0f;
+        float state[2] { 0.0f, 0.0f };
+        float gain = 0.0f;
+        float cutoff = 5000.0f;
+
+        void setRate (double sampleRate);
+        void setCutoff (float hz);
+    };
+
+    void makeElements();
+    void applyPending();
+    float dampCutoffFor (float c) const;
+
+    juce::dsp::ProcessSpec spec { 10000.0, 512, 2 };
+    DampingLp damping;
+    float crossToLeft = 0.0f, crossToRight = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> decay, dampControl;
+    bool cutoffPending = false;
+
+    std::atomic<float> decayTarget { 0.7913387f }, dampTarget { 0.5f };
+    std::atomic<bool> decayChanged { false }, dampChanged { false };
+};
