@@ -1,33 +1,184 @@
 #include "fx/VxFxNode_3BandEQ.h"
 
+#include <cmath>
+
+namespace
+{
+constexpr float bandQ[] = { 0.5f, 0.73f, 0.71f };
+constexpr float bandMinHz[] = { 20.0f, 160.0f, 1000.0f };
+constexpr float bandMaxHz[] = { 300.0f, 10000.0f, 20000.0f };
+
+// Ramps run floor(0.0004 x rate) steps, with 0.0004 in single precision.
+int rampSteps (double sampleRate) noexcept
+{
+    return (int) std::floor ((double) 0.0004f * sampleRate);
+}
+
+// Keeps a biquad's corner clear of Nyquist at low sample rates.
+float clampCutoff (float hz, double sampleRate) noexcept
+{
+    return juce::jlimit (20.0f, (float) (0.49 * sampleRate), hz);
+}
+} // namespace
+
 VxFxNode_3BandEQ::VxFxNode_3BandEQ()
 {
-    // Registration order is the parameter index the chain addresses.
-    addParameter (new FloatParameter ("fx_eq_onoff", "EQ On/Off", 0.0f, 1.0f, 0.0f, *this));
-    addParameter (new FloatParameter ("fx_eq_logain", "EQ Lo Gain", 0.0f, 1.0f, 0.5f, *this));
-    addParameter (new FloatParameter ("fx_eq_midgain", "EQ Mid Gain", 0.0f, 1.0f, 0.5f, *this));
-    addParameter (new FloatParameter ("fx_eq_higain", "EQ Hi Gain", 0.0f, 1.0f, 0.5f, *this));
-    addParameter (new FloatParameter ("fx_eq_lofreq", "EQ Lo Freq", 0.0f, 1.0f, 0.5f, *this));
-    addParameter (new FloatParameter ("fx_eq_midfreq", "EQ Mid Freq", 0.0f, 1.0f, 0.5f, *this));
-    addParameter (new FloatParameter ("fx_eq_hifreq", "EQ Hi Freq", 0.0f, 1.0f, 0.5f, *this));
+    initialize();
 }
 
-VxFxNode_3BandEQ::~VxFxNode_3BandEQ() = default;
-
-void VxFxNode_3BandEQ::prepareToPlay (double sampleRate, int maximumBlockSize)
+float VxFxNode_3BandEQ::frequencyForValue (int band, float value) noexcept
 {
-    spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+    const auto lo = std::log (bandMinHz[band]);
+    const auto hi = std::log (bandMaxHz[band]);
+    return std::exp (lo + (hi - lo) * value);
 }
 
-void VxFxNode_3BandEQ::reset() {}
+float VxFxNode_3BandEQ::gainForValue (float value) noexcept
+{
+    return juce::Decibels::decibelsToGain (28.0f * value - 14.0f, -100.0f);
+}
+
+void VxFxNode_3BandEQ::initialize()
+{
+    const char* ids[] = { "fx_eq_onoff", "fx_eq_logain", "fx_eq_midgain", "fx_eq_higain",
+                          "fx_eq_lofreq", "fx_eq_midfreq", "fx_eq_hifreq" };
+    const char* names[] = { "EQ On/Off", "EQ Lo Gain", "EQ Mid Gain", "EQ Hi Gain",
+                            "EQ Lo Freq", "EQ Mid Freq", "EQ Hi Freq" };
+    const float defaults[] = { 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
+
+    for (int i = 0; i < 7; ++i)
+        addParameter (new FloatParameter (ids[i], names[i], 0.0f, 1.0f, defaults[i], *this));
+
+    sampleRate = 44100.0;
+    spec.sampleRate = sampleRate;
+    spec.numChannels = 2;
+
+    const auto steps = rampSteps (sampleRate);
+
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto middle = frequencyForValue (b, 0.5f);
+        gainTarget[(size_t) b].store (1.0f);
+        freqTarget[(size_t) b].store (middle);
+
+        gainRamp[(size_t) b].reset (steps);
+        gainRamp[(size_t) b].setCurrentAndTargetValue (1.0f);
+        freqRamp[(size_t) b].reset (steps);
+        freqRamp[(size_t) b].setCurrentAndTargetValue (100.0f);
+        freqRamp[(size_t) b].setTargetValue (middle);
+
+        updateBand (b, middle, 1.0f);
+        bands[(size_t) b].prepare (spec);
+    }
+}
+
+void VxFxNode_3BandEQ::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "fx_eq_logain")       gainTarget[0].store (gainForValue (value));
+    else if (id == "fx_eq_midgain") gainTarget[1].store (gainForValue (value));
+    else if (id == "fx_eq_higain")  gainTarget[2].store (gainForValue (value));
+    else if (id == "fx_eq_lofreq")  freqTarget[0].store (frequencyForValue (0, value));
+    else if (id == "fx_eq_midfreq") freqTarget[1].store (frequencyForValue (1, value));
+    else if (id == "fx_eq_hifreq")  freqTarget[2].store (frequencyForValue (2, value));
+}
+
+void VxFxNode_3BandEQ::pullTargets() noexcept
+{
+    // An unchanged target leaves a running or finished ramp alone.
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        gainRamp[b].setTargetValue (gainTarget[b].load (std::memory_order_relaxed));
+        freqRamp[b].setTargetValue (freqTarget[b].load (std::memory_order_relaxed));
+    }
+}
+
+void VxFxNode_3BandEQ::updateBand (int band, float frequency, float gain) noexcept
+{
+    using ArrayCoeffs = juce::dsp::IIR::ArrayCoefficients<float>;
+    const auto hz = clampCutoff (frequency, sampleRate);
+    auto& coefficients = *bands[(size_t) band].state;
+
+    // Assigning into the existing coefficient object keeps the filter states and, once its storage
+    // exists, allocates nothing.
+    if (band == 2)
+        coefficients = ArrayCoeffs::makeHighShelf (sampleRate, hz, bandQ[band], gain);
+    else
+        coefficients = ArrayCoeffs::makePeakFilter (sampleRate, hz, bandQ[band], gain);
+}
+
+void VxFxNode_3BandEQ::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    spec.sampleRate = newSampleRate;
+    const auto inputs = getMainBusNumInputChannels();
+    preparedChannels = inputs > 0 ? inputs : 2;
+    spec.numChannels = (juce::uint32) preparedChannels;
+    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+
+    for (auto& band : bands)
+        band.prepare (spec);
+
+    const auto steps = rampSteps (newSampleRate);
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        gainRamp[b].reset (steps);
+        freqRamp[b].reset (steps);
+        gainRamp[b].setCurrentAndTargetValue (gainTarget[b].load());
+        freqRamp[b].setCurrentAndTargetValue (freqTarget[b].load());
+    }
+
+    reset();
+
+    for (int b = 0; b < numBands; ++b)
+        updateBand (b, freqRamp[(size_t) b].getTargetValue(), gainRamp[(size_t) b].getTargetValue());
+}
+
+void VxFxNode_3BandEQ::reset()
+{
+    for (auto& band : bands)
+        band.reset();
+}
+
+void VxFxNode_3BandEQ::filterBlock (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+    pullTargets();
+
+    for (size_t b = 0; b < (size_t) numBands; ++b)
+    {
+        if (gainRamp[b].isSmoothing() || freqRamp[b].isSmoothing())
+        {
+            const auto gain = gainRamp[b].getNextValue();
+            const auto frequency = freqRamp[b].getNextValue();
+            updateBand ((int) b, frequency, gain);
+        }
+    }
+
+    // Only as many channels as there are filter states.
+    const auto channels = juce::jmin (block.getNumChannels(), (size_t) preparedChannels);
+
+    if (channels == 0 || block.getNumSamples() == 0)
+        return;
+
+    auto sub = block.getSubsetChannelBlock (0, channels);
+    juce::dsp::ProcessContextReplacing<float> context (sub);
+
+    for (auto& band : bands)
+        band.process (context);
+}
+
+void VxFxNode_3BandEQ::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
+{
+    filterBlock (block);
+}
 
 void VxFxNode_3BandEQ::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
-    juce::MidiBuffer midi;
-    processBlock (block, midi);
+    auto out = context.getOutputBlock();
+
+    if (context.usesSeparateInputAndOutputBlocks())
+        out.copyFrom (context.getInputBlock());
+
+    filterBlock (out);
 }
-
-void VxFxNode_3BandEQ::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&) {}
-
-void VxFxNode_3BandEQ::parameterChanged (const juce::String&, float) {}

@@ -1,21 +1,48 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include "fx/OrletProcBase.h"
 
-// 3-band EQ: low peak, mid peak and high shelf.
+// Low peak, mid peak and high shelf in series; gains and frequencies glide one ramp step per block.
 class VxFxNode_3BandEQ : public OrletProcBase
 {
 public:
     VxFxNode_3BandEQ();
-    ~VxFxNode_3BandEQ() override;
+    ~VxFxNode_3BandEQ() override = default;
 
     const juce::String getName() const override { return "3 Band EQ"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override;
+
+    using OrletProcBase::processBlock;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
-    using OrletProcBase::processBlock;
     void parameterChanged (const juce::String& id, float value) override;
+
+    // Value 0..1 of a frequency parameter to Hz, for band 0 (low), 1 (mid) or 2 (high).
+    static float frequencyForValue (int band, float value) noexcept;
+    // Value 0..1 of a gain parameter to a linear factor (-14 to +14 dB).
+    static float gainForValue (float value) noexcept;
+
+private:
+    static constexpr int numBands = 3;
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using BandFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    void initialize();
+    void pullTargets() noexcept;
+    void updateBand (int band, float frequency, float gain) noexcept;
+    void filterBlock (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    std::array<BandFilter, numBands> bands;
+    std::array<Ramp, numBands> gainRamp, freqRamp;
+
+    // Targets written by whichever thread changes a parameter, taken over by the audio thread once per block.
+    std::array<std::atomic<float>, numBands> gainTarget, freqTarget;
+
+    double sampleRate = 44100.0;
+    int preparedChannels = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_3BandEQ)
 };

@@ -1,31 +1,201 @@
 #include "fx/VxFxNode_Drive.h"
 
+#include <cmath>
+
+namespace
+{
+int rampSteps (double sampleRate) noexcept
+{
+    return (int) std::floor ((double) 0.0004f * sampleRate);
+}
+
+// A first-order corner at or above Nyquist turns the bilinear pole unstable: keep it below.
+float clampCutoff (float hz, double sampleRate) noexcept
+{
+    return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
+}
+} // namespace
+
 VxFxNode_Drive::VxFxNode_Drive()
 {
-    // Registration order is the parameter index the chain addresses.
-    addParameter (new FloatParameter ("fx_drive_onoff", "Drive On/Off", 0.0f, 1.0f, 0.0f, *this));
-    addParameter (new FloatParameter ("fx_drive_drive", "Drive Drive", 0.0f, 1.0f, 0.0f, *this));
-    addParameter (new FloatParameter ("fx_drive_dw", "Drive Dry/Wet", 0.0f, 1.0f, 1.0f, *this));
-    addParameter (new FloatParameter ("fx_drive_hp", "Drive HP", 0.0f, 1.0f, 0.0f, *this));
-    addParameter (new FloatParameter ("fx_drive_lp", "Drive LP", 0.0f, 1.0f, 1.0f, *this));
+    initialize();
 }
 
-VxFxNode_Drive::~VxFxNode_Drive() = default;
-
-void VxFxNode_Drive::prepareToPlay (double sampleRate, int maximumBlockSize)
+float VxFxNode_Drive::highPassHz (float control) noexcept
 {
-    spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+    return std::exp (2.9957323f + 4.6051702f * control);
 }
 
-void VxFxNode_Drive::reset() {}
+float VxFxNode_Drive::lowPassHz (float control, double sampleRate) noexcept
+{
+    const auto top = std::log (juce::jmin (14000.0f, (float) (sampleRate / 2.0)));
+    return std::exp (5.0106354f + (top - 5.0106354f) * control);
+}
+
+void VxFxNode_Drive::initialize()
+{
+    const char* ids[] = { "fx_drive_onoff", "fx_drive_drive", "fx_drive_dw", "fx_drive_hp", "fx_drive_lp" };
+    const char* names[] = { "Drive On/Off", "Drive Drive", "Drive Dry/Wet", "Drive HP", "Drive LP" };
+    const float defaults[] = { 0.0f, 0.0f, 1.0f, 0.0f, 1.0f };
+
+    for (int i = 0; i < 5; ++i)
+        addParameter (new FloatParameter (ids[i], names[i], 0.0f, 1.0f, defaults[i], *this));
+
+    sampleRate = 44100.0;
+    spec.sampleRate = sampleRate;
+
+    const auto steps = rampSteps (sampleRate);
+    const std::pair<Ramp*, float> starts[] = { { &drive, 1.0f }, { &trim, 1.0f }, { &lowPassControl, 1.0f },
+                                               { &highPassControl, 0.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } };
+
+    for (auto& [ramp, value] : starts)
+    {
+        ramp->reset (steps);
+        ramp->setCurrentAndTargetValue (value);
+    }
+
+    updateHighPass (0.0f);
+    updateLowPass (1.0f);
+    highPass.prepare (spec);
+    lowPass.prepare (spec);
+
+    dryBuffer.setSize ((int) spec.numChannels, maxBlock);
+    dryBuffer.clear();
+}
+
+void VxFxNode_Drive::parameterChanged (const juce::String& id, float value)
+{
+    if (id == "fx_drive_drive")
+    {
+        driveTarget.store (1.0f + 29.0f * std::pow (value, 1.3f));
+        trimTarget.store (1.0f - 0.5f * value);
+    }
+    else if (id == "fx_drive_dw")
+    {
+        wetTarget.store (value);
+        dryTarget.store (1.0f - value);
+    }
+    else if (id == "fx_drive_hp") highPassTarget.store (value);
+    else if (id == "fx_drive_lp") lowPassTarget.store (value);
+}
+
+void VxFxNode_Drive::pullTargets() noexcept
+{
+    drive.setTargetValue (driveTarget.load (std::memory_order_relaxed));
+    trim.setTargetValue (trimTarget.load (std::memory_order_relaxed));
+    lowPassControl.setTargetValue (lowPassTarget.load (std::memory_order_relaxed));
+    highPassControl.setTargetValue (highPassTarget.load (std::memory_order_relaxed));
+    dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
+    wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
+}
+
+void VxFxNode_Drive::updateHighPass (float control) noexcept
+{
+    // Assigned in place: filter states stay and nothing is allocated.
+    *highPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (
+        sampleRate, clampCutoff (highPassHz (control), sampleRate));
+}
+
+void VxFxNode_Drive::updateLowPass (float control) noexcept
+{
+    *lowPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (
+        sampleRate, clampCutoff (lowPassHz (control, sampleRate), sampleRate));
+}
+
+void VxFxNode_Drive::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    spec.sampleRate = newSampleRate;
+    const auto inputs = getMainBusNumInputChannels();
+    preparedChannels = inputs > 0 ? inputs : 2;
+    spec.numChannels = (juce::uint32) preparedChannels;
+    maxBlock = juce::jmax (maxBlock, maximumBlockSize);
+    spec.maximumBlockSize = (juce::uint32) maxBlock;
+
+    highPass.prepare (spec);
+    lowPass.prepare (spec);
+
+    pullTargets();
+    const auto steps = rampSteps (newSampleRate);
+
+    for (auto* ramp : { &drive, &trim, &lowPassControl, &highPassControl, &dryGain, &wetGain })
+    {
+        ramp->reset (steps);
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+    }
+
+    dryBuffer.setSize (preparedChannels, maxBlock);
+    dryBuffer.clear();
+    reset();
+
+    updateHighPass (highPassControl.getCurrentValue());
+    updateLowPass (lowPassControl.getCurrentValue());
+}
+
+void VxFxNode_Drive::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    pullTargets();
+
+    if (highPassControl.isSmoothing())
+        updateHighPass (highPassControl.getNextValue());
+
+    if (lowPassControl.isSmoothing())
+        updateLowPass (lowPassControl.getNextValue());
+
+    const auto numSamples = block.getNumSamples();
+    const auto channels = juce::jmin (block.getNumChannels(), (size_t) preparedChannels);
+
+    if (numSamples == 0 || channels == 0)
+        return;
+
+    // Channels beyond the prepared ones are outside the node's contract and pass unchanged.
+    auto audio = block.getSubsetChannelBlock (0, channels);
+
+    for (size_t ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer ((int) ch), audio.getChannelPointer (ch), (int) numSamples);
+
+    juce::dsp::ProcessContextReplacing<float> context (audio);
+    shaper.processBlock (context, drive.getNextValue());
+    audio.multiplyBy (trim);
+
+    highPass.process (context);
+    lowPass.process (context);
+
+    if (wetGain.getNextValue() >= 1.0f)
+        return;
+
+    audio.multiplyBy (wetGain);
+
+    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, numSamples);
+    dry.multiplyBy (dryGain);
+    audio.add (dry);
+}
+
+void VxFxNode_Drive::processAll (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // A block longer than the prepared maximum runs in pieces that fit the dry buffer.
+    const auto total = block.getNumSamples();
+
+    for (size_t start = 0; start < total; start += (size_t) maxBlock)
+    {
+        auto piece = block.getSubBlock (start, juce::jmin ((size_t) maxBlock, total - start));
+        processChunk (piece);
+    }
+}
+
+void VxFxNode_Drive::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
+{
+    processAll (block);
+}
 
 void VxFxNode_Drive::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
-    juce::MidiBuffer midi;
-    processBlock (block, midi);
+    auto out = context.getOutputBlock();
+
+    if (context.usesSeparateInputAndOutputBlocks())
+        out.copyFrom (context.getInputBlock());
+
+    processAll (out);
 }
-
-void VxFxNode_Drive::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&) {}
-
-void VxFxNode_Drive::parameterChanged (const juce::String&, float) {}

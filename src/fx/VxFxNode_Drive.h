@@ -1,21 +1,90 @@
 #pragma once
 
+#include <atomic>
 #include "fx/OrletProcBase.h"
 
-// Sine wave-shaper with filters and dry/wet mix.
+// Sine wave-shaper with level compensation: y = 2 f(a x / 2) / f(c), a = drive x pi / 10, c = clamp(a, 0.01, pi / 2).
+template <typename SampleType>
+struct SDrive
+{
+    using Function = SampleType (*) (SampleType);
+
+    Function shaper = [] (SampleType x) { return juce::dsp::FastMathApproximations::sin (x); };
+    SampleType k = juce::MathConstants<SampleType>::pi / (SampleType) 10;
+    SampleType pi = juce::MathConstants<SampleType>::pi;
+
+    // The approximation grows like 26 x past pi; beyond this bound its seventh power would overflow.
+    static constexpr SampleType argumentLimit = (SampleType) 4096;
+
+    void processBlock (const juce::dsp::ProcessContextReplacing<SampleType>& context, SampleType drive) noexcept
+    {
+        auto block = context.getOutputBlock();
+        const auto a = drive * k;
+        const auto c = a < (SampleType) 0.01 ? (SampleType) 0.01 : juce::jmin (pi / (SampleType) 2, a);
+        const auto s = shaper (c);
+
+        block.multiplyBy ((SampleType) 0.5);
+        block.multiplyBy (a);
+
+        if (! context.isBypassed)
+        {
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+            {
+                auto* data = block.getChannelPointer (ch);
+
+                for (size_t i = 0; i < block.getNumSamples(); ++i)
+                    data[i] = shaper (juce::jlimit (-argumentLimit, argumentLimit, data[i]));
+            }
+        }
+
+        block.multiplyBy ((SampleType) 1 / s);
+        block.multiplyBy ((SampleType) 2);
+    }
+};
+
+// Drive: shaper, output trim, first-order high-pass and low-pass, linear dry/wet.
 class VxFxNode_Drive : public OrletProcBase
 {
 public:
     VxFxNode_Drive();
-    ~VxFxNode_Drive() override;
+    ~VxFxNode_Drive() override = default;
 
     const juce::String getName() const override { return "Drive"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
-    void reset() override;
+    void reset() override {}
+
+    using OrletProcBase::processBlock;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
-    using OrletProcBase::processBlock;
     void parameterChanged (const juce::String& id, float value) override;
+
+    // Corner frequencies in Hz for a filter control value 0..1 at a sample rate.
+    static float highPassHz (float control) noexcept;
+    static float lowPassHz (float control, double sampleRate) noexcept;
+
+private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using FirstOrder = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    void initialize();
+    void pullTargets() noexcept;
+    void updateHighPass (float control) noexcept;
+    void updateLowPass (float control) noexcept;
+    void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processAll (juce::dsp::AudioBlock<float>& block) noexcept;
+
+    SDrive<float> shaper;
+
+    Ramp drive, trim, lowPassControl, highPassControl, dryGain, wetGain;
+    std::atomic<float> driveTarget { 1.0f }, trimTarget { 1.0f }, lowPassTarget { 1.0f }, highPassTarget { 0.0f },
+                       dryTarget { 0.0f }, wetTarget { 1.0f };
+
+    FirstOrder highPass, lowPass;
+    juce::AudioBuffer<float> dryBuffer;
+
+    double sampleRate = 44100.0;
+    int maxBlock = 512;
+    int preparedChannels = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_Drive)
 };

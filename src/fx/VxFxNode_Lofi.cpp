@@ -1,8 +1,44 @@
 #include "fx/VxFxNode_Lofi.h"
 
+#include <cmath>
+
+namespace
+{
+int rampSteps (double sampleRate) noexcept
+{
+    return (int) std::floor ((double) 0.0004f * sampleRate);
+}
+
+// A first-order corner at or above Nyquist turns the bilinear pole unstable: keep it below.
+float clampCutoff (float hz, double sampleRate) noexcept
+{
+    return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
+}
+
+float signOf (float x) noexcept
+{
+    return (float) ((x > 0.0f) - (x < 0.0f));
+}
+} // namespace
+
 VxFxNode_Lofi::VxFxNode_Lofi()
 {
-    // Registration order is the parameter index the chain addresses.
+    initialize();
+}
+
+float VxFxNode_Lofi::highPassHz (float control) noexcept
+{
+    return std::exp (2.9957323f + 4.6051702f * control);
+}
+
+float VxFxNode_Lofi::lowPassHz (float control, double sampleRate) noexcept
+{
+    const auto top = std::log (juce::jmin (14000.0f, (float) (sampleRate / 2.0)));
+    return std::exp (5.0106354f + (top - 5.0106354f) * control);
+}
+
+void VxFxNode_Lofi::initialize()
+{
     addParameter (new FloatParameter ("fx_lofi_onoff", "Lofi On/Off", 0.0f, 1.0f, 0.0f, *this));
     addParameter (new FloatParameter ("fx_lofi_mode", "Lofi Mode", 0.0f, 3.9999f, 0.0f, *this));
     addParameter (new FloatParameter ("fx_lofi_bit", "Lofi Bit", 0.0f, 1.0f, 1.0f, *this));
@@ -10,24 +46,350 @@ VxFxNode_Lofi::VxFxNode_Lofi()
     addParameter (new FloatParameter ("fx_lofi_hp", "Lofi HP", 0.0f, 1.0f, 0.0f, *this));
     addParameter (new FloatParameter ("fx_lofi_lp", "Lofi LP", 0.0f, 1.0f, 1.0f, *this));
     addParameter (new FloatParameter ("fx_lofi_dw", "Lofi D/W", 0.0f, 1.0f, 1.0f, *this));
+
+    sampleRate = 44100.0;
+    spec.sampleRate = sampleRate;
+
+    const auto steps = rampSteps (sampleRate);
+    const std::pair<Ramp*, float> starts[] = { { &gain, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f },
+                                               { &lowPassControl, 1.0f }, { &highPassControl, 0.0f } };
+
+    for (auto& [ramp, value] : starts)
+    {
+        ramp->reset (steps);
+        ramp->setCurrentAndTargetValue (value);
+    }
+
+    updateHighPass (0.0f);
+    updateLowPass (1.0f);
+    highPass.prepare (spec);
+    lowPass.prepare (spec);
+
+    for (auto* buffer : { &signBuffer, &magnitudeBuffer, &ditherBuffer })
+        buffer->setSize (stateChannels, maxBlock);
+
+    dryBuffer.setSize ((int) spec.numChannels, maxBlock);
+    reset();
 }
 
-VxFxNode_Lofi::~VxFxNode_Lofi() = default;
-
-void VxFxNode_Lofi::prepareToPlay (double sampleRate, int maximumBlockSize)
+void VxFxNode_Lofi::parameterChanged (const juce::String& id, float value)
 {
-    spec = { sampleRate, (juce::uint32) juce::jmax (1, maximumBlockSize), 2 };
+    if (id == "fx_lofi_mode")
+    {
+        modeTarget.store (juce::jlimit (0, 3, (int) value));
+        modeChanged.store (true);
+    }
+    else if (id == "fx_lofi_bit")
+    {
+        const auto bits = juce::jlimit (2, 14, (int) (12.0f * value + 2.0f));
+        const auto newLevels = (float) ((1 << bits) - 1);
+        levelsTarget.store (newLevels);
+        ditherTarget.store (juce::jmin (1.0f / newLevels, 0.00001f));
+    }
+    else if (id == "fx_lofi_gain") gainTarget.store (1.0f + 2.98f * std::pow (value, 1.1f));
+    else if (id == "fx_lofi_hp")   highPassTarget.store (value);
+    else if (id == "fx_lofi_lp")   lowPassTarget.store (value);
+    else if (id == "fx_lofi_dw")
+    {
+        wetTarget.store (value);
+        dryTarget.store (1.0f - value);
+    }
 }
 
-void VxFxNode_Lofi::reset() {}
+void VxFxNode_Lofi::pullTargets() noexcept
+{
+    gain.setTargetValue (gainTarget.load (std::memory_order_relaxed));
+    dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
+    wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
+    lowPassControl.setTargetValue (lowPassTarget.load (std::memory_order_relaxed));
+    highPassControl.setTargetValue (highPassTarget.load (std::memory_order_relaxed));
+}
+
+void VxFxNode_Lofi::updateHighPass (float control) noexcept
+{
+    // Assigned in place: filter states stay and nothing is allocated.
+    *highPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (
+        sampleRate, clampCutoff (highPassHz (control), sampleRate));
+}
+
+void VxFxNode_Lofi::updateLowPass (float control) noexcept
+{
+    *lowPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (
+        sampleRate, clampCutoff (lowPassHz (control, sampleRate), sampleRate));
+}
+
+void VxFxNode_Lofi::prepareToPlay (double newSampleRate, int maximumBlockSize)
+{
+    sampleRate = newSampleRate;
+    spec.sampleRate = newSampleRate;
+    const auto inputs = getMainBusNumInputChannels();
+    preparedChannels = inputs > 0 ? inputs : 2;
+    spec.numChannels = (juce::uint32) preparedChannels;
+    hold = juce::jmax (1, (int) (newSampleRate / 44100.0));
+    maxBlock = juce::jmax (maxBlock, maximumBlockSize);
+    spec.maximumBlockSize = (juce::uint32) maxBlock;
+
+    highPass.prepare (spec);
+    lowPass.prepare (spec);
+
+    pullTargets();
+    const auto steps = rampSteps (newSampleRate);
+
+    for (auto* ramp : { &gain, &dryGain, &wetGain, &lowPassControl, &highPassControl })
+    {
+        ramp->reset (steps);
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+    }
+
+    for (auto* buffer : { &signBuffer, &magnitudeBuffer, &ditherBuffer })
+        buffer->setSize (stateChannels, maxBlock);
+
+    dryBuffer.setSize (preparedChannels, maxBlock);
+    reset();
+
+    updateHighPass (highPassControl.getCurrentValue());
+    updateLowPass (lowPassControl.getCurrentValue());
+}
+
+void VxFxNode_Lofi::reset()
+{
+    // The modulators keep their state: only a mode change clears them.
+    highPass.reset();
+    lowPass.reset();
+    signBuffer.clear();
+    magnitudeBuffer.clear();
+    dryBuffer.clear();
+}
+
+void VxFxNode_Lofi::fillDither (int numSamples, float amount) noexcept
+{
+    // One value per sample position, shared by both channels.
+    auto* d = ditherBuffer.getWritePointer (0);
+
+    for (int j = 0; j < numSamples; ++j)
+        d[j] = (2.0f * random.nextFloat() - 1.0f) * amount;
+}
+
+void VxFxNode_Lofi::processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    const auto lm = juce::jmax (levels, 2.0f);
+    const auto invL = 1.0f / levels;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* x = channels[c];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            const auto v = x[j];
+            x[j] = (v > -0.01f && v < 0.01f) ? 0.0f : signOf (v) * std::round (std::abs (v) * lm) * invL;
+        }
+    }
+}
+
+void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, stateChannels);
+    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
+    fillDither (numSamples, dither);
+
+    const auto lm = juce::jmax (levels, 2.0f);
+    const auto invL = 1.0f / levels;
+    const auto* r = ditherBuffer.getReadPointer (0);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* x = channels[c];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (hold > 1 && j % hold != 0)
+            {
+                x[j] = held;
+                continue;
+            }
+
+            const auto v = x[j] - previous[c] + integrator[c];
+            integrator[c] = std::abs (v) < 0.0001f ? leak * v : v;
+            const auto y = signOf (v) * std::round (r[j] + std::abs (v) * lm) * invL;
+            previous[c] = y;
+            held = y;
+            x[j] = y;
+        }
+    }
+}
+
+void VxFxNode_Lofi::processBlock_NormalQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, stateChannels);
+    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
+    fillDither (numSamples, 2.0f * dither);
+
+    const auto lm = juce::jmax (levels, 2.0f);
+    const auto invL = 1.0f / levels;
+    const auto* r = ditherBuffer.getReadPointer (0);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* x = channels[c];
+        auto* sign = signBuffer.getWritePointer (c);
+        auto* magnitude = magnitudeBuffer.getWritePointer (c);
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            sign[j] = signOf (x[j]);
+            magnitude[j] = std::abs (x[j]);
+        }
+
+        for (int j = 0; j < numSamples; ++j)
+            magnitude[j] = fRound (magnitude[j] * lm + r[j]) * invL;
+
+        for (int j = 0; j < numSamples; ++j)
+            x[j] = sign[j] * magnitude[j];
+    }
+}
+
+void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    numChannels = juce::jmin (numChannels, stateChannels);
+    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
+    fillDither (numSamples, 0.1f * dither);
+
+    const auto lm = juce::jmax (levels, 2.0f);
+    const auto invL = 1.0f / levels;
+    const auto* r = ditherBuffer.getReadPointer (0);
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* x = channels[c];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            if (hold > 1 && j % hold != 0)
+            {
+                x[j] = held;
+                continue;
+            }
+
+            const auto v = x[j] == 0.0f ? 0.0f : x[j] - previous[c] + integrator[c];
+            const auto m = std::abs (v) * lm;
+            integrator[c] = m < 0.0001f ? leak * v : v;
+            const auto y = signOf (v) * std::floor (r[j] + m + 0.5f) * invL;
+            previous[c] = y;
+            held = y;
+            x[j] = y;
+        }
+    }
+}
+
+void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChannels, int numSamples,
+                                           bool contextScaling) noexcept
+{
+    mode = modeTarget.load (std::memory_order_relaxed);
+    levels = levelsTarget.load (std::memory_order_relaxed);
+    dither = ditherTarget.load (std::memory_order_relaxed);
+
+    if (modeChanged.exchange (false))
+    {
+        for (int c = 0; c < stateChannels; ++c)
+            integrator[c] = previous[c] = 0.0f;
+    }
+
+    // The modulator state and the work buffers hold two channels of one prepared block.
+    numChannels = juce::jmin (numChannels, stateChannels);
+    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
+
+    const auto scaled = ! contextScaling || mode >= 2;
+    const auto before = contextScaling ? 0.5f : 0.7f;
+    const auto after = contextScaling ? 2.0f : 1.4f;
+
+    if (scaled)
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c], before, numSamples);
+
+    switch (mode)
+    {
+        case 1:  processBlock_DeltaSigmaQuantizer1 (channels, numChannels, numSamples); break;
+        case 2:  processBlock_NormalQuantizer2 (channels, numChannels, numSamples); break;
+        case 3:  processBlock_DeltaSigmaQuantizer2 (channels, numChannels, numSamples); break;
+        default: processNormalQuantizer1 (channels, numChannels, numSamples); break;
+    }
+
+    if (scaled)
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c], after, numSamples);
+}
+
+void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept
+{
+    pullTargets();
+
+    if (highPassControl.isSmoothing())
+        updateHighPass (highPassControl.getNextValue());
+
+    if (lowPassControl.isSmoothing())
+        updateLowPass (lowPassControl.getNextValue());
+
+    const auto numSamples = block.getNumSamples();
+    const auto channels = juce::jmin (block.getNumChannels(), (size_t) preparedChannels, (size_t) stateChannels);
+
+    if (numSamples == 0 || channels == 0)
+        return;
+
+    // Channels beyond the two the quantiser holds are outside the node's contract and pass unchanged.
+    auto audio = block.getSubsetChannelBlock (0, channels);
+
+    for (size_t ch = 0; ch < channels; ++ch)
+        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer ((int) ch), audio.getChannelPointer (ch), (int) numSamples);
+
+    float* pointers[stateChannels] = {};
+
+    for (size_t ch = 0; ch < channels; ++ch)
+        pointers[ch] = audio.getChannelPointer (ch);
+
+    processQuantiserStage (pointers, (int) channels, (int) numSamples, contextScaling);
+
+    audio.multiplyBy (gain);
+
+    juce::dsp::ProcessContextReplacing<float> context (audio);
+    highPass.process (context);
+    lowPass.process (context);
+
+    if (wetGain.getNextValue() >= 1.0f)
+        return;
+
+    audio.multiplyBy (wetGain);
+
+    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, numSamples);
+    dry.multiplyBy (dryGain);
+    audio.add (dry);
+}
+
+void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    // A block longer than the prepared maximum runs in pieces that fit the work buffers.
+    const auto total = block.getNumSamples();
+
+    for (size_t start = 0; start < total; start += (size_t) maxBlock)
+    {
+        auto piece = block.getSubBlock (start, juce::jmin ((size_t) maxBlock, total - start));
+        processChunk (piece, contextScaling);
+    }
+}
+
+void VxFxNode_Lofi::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
+{
+    processAll (block, false);
+}
 
 void VxFxNode_Lofi::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto block = context.getOutputBlock();
-    juce::MidiBuffer midi;
-    processBlock (block, midi);
+    auto out = context.getOutputBlock();
+
+    if (context.usesSeparateInputAndOutputBlocks())
+        out.copyFrom (context.getInputBlock());
+
+    processAll (out, true);
 }
-
-void VxFxNode_Lofi::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&) {}
-
-void VxFxNode_Lofi::parameterChanged (const juce::String&, float) {}

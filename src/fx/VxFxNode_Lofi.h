@@ -1,21 +1,80 @@
 #pragma once
 
+#include <atomic>
 #include "fx/OrletProcBase.h"
 
-// Bit-depth reducer with gain, filters and dry/wet mix.
+// Bit-depth reducer with four quantisers (rounding, two first-order delta-sigma variants that hold their
+// output at high rates, rounding with dither), then gain, first-order high-pass and low-pass, linear dry/wet.
 class VxFxNode_Lofi : public OrletProcBase
 {
 public:
     VxFxNode_Lofi();
-    ~VxFxNode_Lofi() override;
+    ~VxFxNode_Lofi() override = default;
 
     const juce::String getName() const override { return "Lofi"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override;
+
+    using OrletProcBase::processBlock;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
-    using OrletProcBase::processBlock;
     void parameterChanged (const juce::String& id, float value) override;
+
+    // The quantiser stage of a block: clears the modulators after a mode change, scales by 0.7, quantises
+    // by mode and scales by 1.4. At most two channels and the prepared block size.
+    // The context entry scales by 0.5 and 2 instead, and only around the dithered modes 2 and 3.
+    void processQuantiserStage (float* const* channels, int numChannels, int numSamples,
+                                bool contextScaling = false) noexcept;
+
+    void processBlock_DeltaSigmaQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processBlock_NormalQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processBlock_DeltaSigmaQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Corner frequencies in Hz for a filter control value 0..1 at a sample rate.
+    static float highPassHz (float control) noexcept;
+    static float lowPassHz (float control, double sampleRate) noexcept;
+
+private:
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using FirstOrder = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    static constexpr int stateChannels = 2;
+    static constexpr float leak = 0.95f;
+
+    void initialize();
+    void pullTargets() noexcept;
+    void updateHighPass (float control) noexcept;
+    void updateLowPass (float control) noexcept;
+    void fillDither (int numSamples, float amount) noexcept;
+    void processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
+    void processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
+    void processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
+
+    // Written by whichever thread changes a parameter, read by the audio thread.
+    std::atomic<int> modeTarget { 0 };
+    std::atomic<bool> modeChanged { false };
+    std::atomic<float> levelsTarget { 65535.0f }, ditherTarget { 0.001f };
+    std::atomic<float> gainTarget { 1.0f }, dryTarget { 0.0f }, wetTarget { 1.0f },
+                       lowPassTarget { 1.0f }, highPassTarget { 0.0f };
+
+    // Quantiser, owned by the audio thread. levels and dither are taken once per block.
+    int mode = 0;
+    float levels = 65535.0f, dither = 0.001f;
+    float integrator[stateChannels] = {};
+    float previous[stateChannels] = {};
+    float held = 0.0f;
+    int hold = 1;
+
+    float (*fRound) (float) = [] (float x) { return std::floor (x + 0.5f); };
+
+    juce::AudioBuffer<float> signBuffer, magnitudeBuffer, ditherBuffer, dryBuffer;
+    Ramp gain, dryGain, wetGain, lowPassControl, highPassControl;
+    juce::Random random;
+    FirstOrder highPass, lowPass;
+
+    double sampleRate = 44100.0;
+    int maxBlock = 512;
+    int preparedChannels = 2;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_Lofi)
 };
