@@ -74,6 +74,12 @@ void VxFxNode_3BandEQ::initialize()
 
 void VxFxNode_3BandEQ::parameterChanged (const juce::String& id, float value)
 {
+    // A host may send anything: non-finite values are ignored, the rest kept in range.
+    if (! std::isfinite (value))
+        return;
+
+    value = juce::jlimit (0.0f, 1.0f, value);
+
     if (id == "fx_eq_logain")       gainTarget[0].store (gainForValue (value));
     else if (id == "fx_eq_midgain") gainTarget[1].store (gainForValue (value));
     else if (id == "fx_eq_higain")  gainTarget[2].store (gainForValue (value));

@@ -85,6 +85,12 @@ void VxFxNode_Comp::initialize()
 
 void VxFxNode_Comp::parameterChanged (const juce::String& id, float value)
 {
+    // A host may send anything: non-finite values are ignored, the rest kept in range.
+    if (! std::isfinite (value))
+        return;
+
+    value = juce::jlimit (0.0f, 1.0f, value);
+
     if (id == "fx_comp_thresh")     thresholdTarget.store (thresholdForValue (value));
     else if (id == "fx_comp_ratio") ratioTarget.store (ratioForValue (value));
     else if (id == "fx_comp_gain")  makeupTarget.store (1.0f + 2.0f * std::pow (value, 0.9f));

@@ -65,6 +65,12 @@ void VxFxNode_Drive::initialize()
 
 void VxFxNode_Drive::parameterChanged (const juce::String& id, float value)
 {
+    // A host may send anything: non-finite values are ignored, the rest kept in range.
+    if (! std::isfinite (value))
+        return;
+
+    value = juce::jlimit (0.0f, 1.0f, value);
+
     if (id == "fx_drive_drive")
     {
         driveTarget.store (1.0f + 29.0f * std::pow (value, 1.3f));

@@ -74,6 +74,12 @@ void VxFxNode_Lofi::initialize()
 
 void VxFxNode_Lofi::parameterChanged (const juce::String& id, float value)
 {
+    // A host may send anything: non-finite values are ignored, the rest kept in range.
+    if (! std::isfinite (value))
+        return;
+
+    value = juce::jlimit (0.0f, id == "fx_lofi_mode" ? 3.9999f : 1.0f, value);
+
     if (id == "fx_lofi_mode")
     {
         modeTarget.store (juce::jlimit (0, 3, (int) value));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "FxNodeTestKit.h"
@@ -113,6 +114,26 @@ TEST (FxNodeStability, MonoBlocksAreProcessed)
         auto node = kind.make();
         fxkit::prepare (*node, 44100.0, 512);
         auto buffer = fxkit::noise (44100, 1.0f, 3, 1);
+        fxkit::render (*node, buffer, 512);
+        EXPECT_TRUE (fxkit::allFinite (buffer)) << kind.name;
+    }
+}
+
+TEST (FxNodeStability, NonFiniteParameterValuesAreIgnored)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity() };
+
+    for (const auto& kind : nodeKinds)
+    {
+        auto node = kind.make();
+        fxkit::prepare (*node, 44100.0, 512);
+
+        for (auto* p : node->getParameters())
+            for (auto v : bad)
+                node->parameterChanged (dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID, v);
+
+        auto buffer = fxkit::noise (22050, 1.0f, 4);
         fxkit::render (*node, buffer, 512);
         EXPECT_TRUE (fxkit::allFinite (buffer)) << kind.name;
     }
