@@ -75,15 +75,9 @@ void VandraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     if (engine != nullptr)
         engine->prepare (processSpec);
 
-    fxBypassGain.reset ((int) std::floor (0.0004 * sampleRate));
-
-    const auto rate = processSpec.sampleRate;
+    // Bypass ramp, chain and node play configurations, chain preparation.
     const auto block = (int) processSpec.maximumBlockSize;
-    chain.setPlayConfigDetails (2, 2, rate, block);
-    for (int i = 0; i < VxProcChain::numNodes; ++i)
-        if (auto* node = chain.getNodeProcessor (i))
-            node->setPlayConfigDetails (2, 2, rate, block);
-    chain.prepareToPlay (rate, block);
+    prepareFxEngine (processSpec.sampleRate, block);
 
     mainOutProc->prepareToPlay (sampleRate, block);
 }
@@ -130,6 +124,8 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
             engine->setPlayHead (getPlayHead());
     }
 
+    const bool previewActive = previewPlayer.update();
+
     if (buffer.getNumSamples() == 0)
         return;
 
@@ -140,12 +136,13 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     double bpm = 0.0;
     bool restarted = false;
 
-    if (previewPlaying.load())
+    if (previewActive)
     {
         buffer.clear();
         if (engine != nullptr)
             engine->processBlock (buffer, midi, bpm, engineEventQueue, restarted, targetPattern.load(), midiSampleOffset);
         buffer.clear();
+        previewPlayer.render (buffer, std::pow (juce::jmax (0.0f, prevVolCache.load()), 0.8f));
     }
     else
     {
@@ -178,31 +175,9 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                            double bpm, bool restarted)
 {
-    if (orderChanged.exchange (false))
-        chain.order = pendingOrder;
-
+    // Order hand-over, master bypass cross-fade and the chain itself.
     juce::dsp::AudioBlock<float> block (buffer);
-
-    if (fxBypassGain.isSmoothing())
-    {
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            const auto g = fxBypassGain.getNextValue();
-            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-                block.getChannelPointer (ch)[i] *= g;
-        }
-    }
-
-    if (fxBypassGain.getNextValue() > 0.0f)
-    {
-        fxActive = true;
-        chain.processBlock (block, midi, bpm, restarted);
-    }
-    else if (fxActive)
-    {
-        chain.reset();
-        fxActive = false;
-    }
+    processFxEngine (block, midi, bpm, restarted);
 }
 
 //==============================================================================
@@ -256,6 +231,7 @@ void VandraAudioProcessor::timerCallback (int timerID)
         case timerPresetTweaked: presetIsTweaked(); break;
         case timerFirstLoadEnd: firstLoad = false; break;
         case timerChainReset: chainResetRequested = true; break;
+        case timerCheckSampleFile: checkSampleFileExistence(); break;
         case timerGuiRefresh:
             if (getActiveEditor() != nullptr)
                 guiRefresh.setValue ((int) guiRefresh.getValue() != 0 ? 0 : 1);
@@ -283,42 +259,6 @@ juce::Value VandraAudioProcessor::getStepPosSrc()
     else
         v.referTo (stepPosFallback);
     return v;
-}
-
-//==============================================================================
-// The whole instrument state as one "VANDRA" element; bad values are clamped or skipped.
-void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    juce::XmlElement xml (stateTag);
-    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
-    {
-        float v = 0.0f;
-        getValueFromValueTree (v, i);
-        xml.setAttribute (getParamIdAt (i), (double) v);
-    }
-    copyXmlToBinary (xml, destData);
-}
-
-void VandraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateTag))
-        return;
-
-    stateLoading = true;
-    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
-    {
-        const auto& id = getParamIdAt (i);
-        if (! xml->hasAttribute (id))
-            continue;
-        const auto v = (float) xml->getDoubleAttribute (id, (double) paramProfile.getDefVal (i));
-        if (! std::isfinite (v))
-            continue;
-        if (auto* p = getParameterAt (i))
-            p->setValueNotifyingHost (p->convertTo0to1 (p->getNormalisableRange().snapToLegalValue (v)));
-    }
-    stateLoading = false;
-    requestTimer (timerGuiRefresh, 250);
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 #include "engine/VxAudioProcBase.h"
+#include "core/VxPreviewPlayer.h"
 
 // The object the host talks to: assembles the model, prepares the engines and runs each audio block.
 class VandraAudioProcessor : public juce::AudioProcessor,
@@ -75,6 +76,26 @@ public:
     int processMidiInput (juce::MidiBuffer& midi);
     juce::Value getStepPosSrc();
 
+    // GUI-side modes (message thread).
+    void setMonoMode (bool mono);
+    void setMidiTrigOnOff (float onOff);
+    void setMidiTrigMode (float mode);
+    void setDetOnOff (float onOff);
+    void setDetSens (float sensitivity);
+
+    // Samples (message thread).
+    void loadingNewSample (juce::File file);
+    void samplePreview (juce::File file);
+    void cancelFilePreview();
+    void checkSampleFileExistence();
+
+    // The plug-in state as XML: host chunk, clipboard text and preset content.
+    void saveStateToXML (juce::XmlElement& element);
+    void loadStateFromXML (const juce::XmlElement* element);
+    void getStateAsText (juce::String& text);
+    void setStateFromText (const juce::String& text);
+    juce::XmlElement getXmlStateForSaveingPreset();
+
     // Host detection is read once at construction; tests replace it to act as a particular host.
     static std::function<bool()>& hostNeedsBeatWaitOverride();
 
@@ -82,11 +103,7 @@ public:
     juce::MidiKeyboardState keyboardState;
     juce::dsp::ProcessSpec processSpec { 1000.0, 5, 2 };
     juce::AudioFormatManager formatManager;
-    juce::AudioBuffer<float> previewBuffer;
-    int previewReadPos = 0;
-    std::atomic<bool> previewPlaying { false };
-    std::atomic<bool> previewPending { false };
-    juce::File previewFile;
+    VxPreviewPlayer previewPlayer { formatManager };
     juce::Value samplePath;
     VxMeter meterL, meterR;
     juce::Value stepPosFallback;
@@ -111,7 +128,7 @@ private:
 
     // Pattern index handed from the audio thread to the GUI value.
     std::atomic<int> patternIndexToPublish { -1 };
-    std::atomic<bool> editorOpen { false };
+    void reportMissingSample (const juce::File& file);
     friend class VandraAudioProcessorEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandraAudioProcessor)

@@ -28,3 +28,13 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 }
 
 void Vandra_MainEngine::parameterChanged (const juce::String&, float) {}
+
+bool Vandra_MainEngine::setNewSample (juce::File& file)
+{
+    sampleFile = file;
+    return false;
+}
+
+juce::ValueTree Vandra_MainEngine::getSnapTree (int) { return {}; }
+
+void Vandra_MainEngine::loadSnapStateFromValueTree (int, juce::ValueTree&) {}

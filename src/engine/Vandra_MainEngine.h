@@ -6,6 +6,7 @@
 #include "engine/VxAudioProcBase.h"
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
+#include "engine/VxMidiTrig.h"
 
 // The slice engine: turns the sample, the host transport, MIDI and the engine parameters into audio.
 class Vandra_MainEngine : public VxAudioProcBase, public juce::MultiTimer
@@ -25,6 +26,17 @@ public:
 
     juce::Value& getStepPosSrc() { return stepPosition; }
 
+    // Message thread. Reads, resamples and analyses `file`; false when it was refused or could not be read.
+    bool setNewSample (juce::File& file);
+    void setMonoMode (bool mono) noexcept { monoMode = mono; }
+    bool getMonoMode() const noexcept { return monoMode.load(); }
+
+    // The value tree of pattern 0..23 (the same tree, not a copy); invalid when out of range.
+    juce::ValueTree getSnapTree (int pattern);
+    // Loads a stored pattern tree into pattern 0..23; values are clamped to their ranges.
+    void loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree);
+
+    VxMidiTrig midiTrig;
     std::atomic<bool> sampleMissing { false };
 
 private:
@@ -34,4 +46,6 @@ private:
     juce::Value& patternIndex;
     VxOnsetDetector& onsetDetector;
     juce::Value stepPosition;
+    juce::File sampleFile;
+    std::atomic<bool> monoMode { true };
 };
