@@ -298,6 +298,25 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
     const double* slewed[2] { tl, tr };
     float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     const int maxDelay = ringSize - 1;
+    const int size = ringSize;
+
+    // Locals for everything touched per sample: the ring writes cannot alias them, so they stay in registers.
+    float* line[2] { lines[0].data(), lines[1].data() };
+    int w[2] { writePos[0], writePos[1] };
+    int delayInt[2] { readDelay[0], readDelay[1] };
+    float frac[2] { readFraction[0], readFraction[1] };
+    double seen[2] { lastTime[0], lastTime[1] };
+    float hpState[2] { highPassLp.state[0], highPassLp.state[1] };
+    float lpState[2] { lowPassLp.state[0], lowPassLp.state[1] };
+    const float hpGain = highPassLp.gain, lpGain = lowPassLp.gain;
+
+    auto lowPassStep = [] (float in, float& state, float gain)
+    {
+        const float v = (in - state) * gain;
+        const float y = v + state;
+        state = y + v;
+        return y;
+    };
 
     for (int j = 0; j < n; ++j)
     {
@@ -306,24 +325,21 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
         for (int c = 0; c < channels; ++c)
         {
             const double t = slewed[c][j];
-            if (t != lastTime[c])
+            if (t != seen[c])
             {
                 const double d = t * sampleRate;
                 const double fl = std::floor (d);
-                readDelay[c] = juce::jlimit (1, maxDelay, (int) juce::jlimit (0.0, (double) maxDelay, fl));
-                readFraction[c] = (float) juce::jlimit (0.0, 1.0, d - fl);
-                lastTime[c] = t;
+                delayInt[c] = juce::jlimit (1, maxDelay, (int) juce::jlimit (0.0, (double) maxDelay, fl));
+                frac[c] = (float) juce::jlimit (0.0, 1.0, d - fl);
+                seen[c] = t;
             }
 
-            const auto& line = lines[c];
-            int i0 = writePos[c] - readDelay[c];
+            int i0 = w[c] - delayInt[c];
             if (i0 < 0)
-                i0 += ringSize;
-            int i1 = i0 - 1;
-            if (i1 < 0)
-                i1 += ringSize;
-            const float s0 = line[(size_t) i0];
-            y[c] = s0 + (line[(size_t) i1] - s0) * readFraction[c];
+                i0 += size;
+            const int i1 = i0 > 0 ? i0 - 1 : size - 1;
+            const float s0 = line[c][i0];
+            y[c] = s0 + (line[c][i1] - s0) * frac[c];
         }
 
         float fb[2] { 0.0f, 0.0f };
@@ -332,25 +348,34 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
             const float f[2] { g * ((1.0f - x) * y[0] + x * y[1]), g * ((1.0f - x) * y[1] + x * y[0]) };
             for (int c = 0; c < 2; ++c)
             {
-                const float h = f[c] - highPassLp.processSample (f[c], c);
-                const float z = lowPassLp.processSample (h, c);
+                const float h = f[c] - lowPassStep (f[c], hpState[c], hpGain);
+                const float z = lowPassStep (h, lpState[c], lpGain);
                 fb[c] = z / (1.0f + std::abs (z));
             }
         }
         else
         {
-            const float z = lowPassLp.processSample (g * y[0], 0);
+            const float z = lowPassStep (g * y[0], lpState[0], lpGain);
             fb[0] = z / (1.0f + std::abs (z));
         }
 
         for (int c = 0; c < channels; ++c)
         {
-            int& w = writePos[c];
-            lines[c][(size_t) w] = (data[c][j] + fb[c]) * inputGain;
-            if (++w >= ringSize)
-                w = 0;
+            line[c][w[c]] = (data[c][j] + fb[c]) * inputGain;
+            if (++w[c] >= size)
+                w[c] = 0;
             data[c][j] = y[c];
         }
+    }
+
+    for (int c = 0; c < 2; ++c)
+    {
+        writePos[c] = w[c];
+        readDelay[c] = delayInt[c];
+        readFraction[c] = frac[c];
+        lastTime[c] = seen[c];
+        highPassLp.state[c] = hpState[c];
+        lowPassLp.state[c] = lpState[c];
     }
 }
 

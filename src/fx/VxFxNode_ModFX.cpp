@@ -246,55 +246,80 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
 
     const auto& table = waveTables[waveIndex];
     const int maxDelay = ringSize - 1;
+    const int size = ringSize;
     float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
+
+    // Locals for everything touched per sample: the ring writes cannot alias them, so they stay in registers.
+    float* line[2] { lines[0].data(), lines[1].data() };
+    int w[2] { writePos[0], writePos[1] };
+    int delayInt[2] { lfoDelay[0], lfoDelay[1] };
+    float frac[2] { lfoFraction[0], lfoFraction[1] };
+    float hpState[2] { highPassLp.state[0], highPassLp.state[1] };
+    float lpState[2] { lowPass.state[0], lowPass.state[1] };
+    const float hpGain = highPassLp.gain, lpGain = lowPass.gain;
+    const float excScale = excursionScale, baseScale = delayScale;
+    int countdown = updateCountdown;
 
     for (int j = 0; j < n; ++j)
     {
-        if (updateCountdown > 1)
+        if (countdown > 1)
         {
-            --updateCountdown;
+            --countdown;
         }
         else
         {
-            const float base = (float) (slewed[j] * (double) delayScale);
+            const float base = (float) (slewed[j] * (double) baseScale);
             const float ph[2] { phase0[j], phase1[j] };
             for (int k = 0; k < 2; ++k)
             {
                 const float m = table.processSample (ph[k]) * d;
-                const float delay = m * excursionScale + base;
+                const float delay = m * excScale + base;
                 const float fl = std::floor (delay);
-                lfoDelay[k] = juce::jlimit (1, maxDelay, (int) fl);
-                lfoFraction[k] = juce::jlimit (0.0f, 1.0f, delay - fl);
+                delayInt[k] = juce::jlimit (1, maxDelay, (int) fl);
+                frac[k] = juce::jlimit (0.0f, 1.0f, delay - fl);
             }
-            updateCountdown = 4;
+            countdown = 4;
         }
 
         for (int c = 0; c < channels; ++c)
         {
-            auto& line = lines[c];
-            int& w = writePos[c];
-
-            int i0 = w - lfoDelay[c];
+            int i0 = w[c] - delayInt[c];
             if (i0 < 0)
-                i0 += ringSize;
-            int i1 = i0 - 1;
-            if (i1 < 0)
-                i1 += ringSize;
+                i0 += size;
+            const int i1 = i0 > 0 ? i0 - 1 : size - 1;
 
-            const float s0 = line[(size_t) i0];
-            const float y = s0 + (line[(size_t) i1] - s0) * lfoFraction[c];
+            const float s0 = line[c][i0];
+            const float y = s0 + (line[c][i1] - s0) * frac[c];
 
+            // Feedback: high-pass (input minus a 55 Hz low-pass), then the low-pass.
             const float u = g * y * sign;
-            const float h = u - highPassLp.processSample (u, c);
-            const float f = lowPass.processSample (h, c);
+            const float v1 = (u - hpState[c]) * hpGain;
+            const float lp1 = v1 + hpState[c];
+            hpState[c] = lp1 + v1;
+            const float h = u - lp1;
+            const float v2 = (h - lpState[c]) * lpGain;
+            const float f = v2 + lpState[c];
+            lpState[c] = f + v2;
 
-            line[(size_t) w] = (data[c][j] + f) * inputGain;
-            if (++w >= ringSize)
-                w = 0;
+            line[c][w[c]] = (data[c][j] + f) * inputGain;
+            if (++w[c] >= size)
+                w[c] = 0;
 
             data[c][j] = y;
         }
     }
+
+    writePos[0] = w[0];
+    writePos[1] = w[1];
+    lfoDelay[0] = delayInt[0];
+    lfoDelay[1] = delayInt[1];
+    lfoFraction[0] = frac[0];
+    lfoFraction[1] = frac[1];
+    highPassLp.state[0] = hpState[0];
+    highPassLp.state[1] = hpState[1];
+    lowPass.state[0] = lpState[0];
+    lowPass.state[1] = lpState[1];
+    updateCountdown = countdown;
 }
 
 void VxFxNode_ModFX::mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale)
