@@ -1,0 +1,186 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+
+#include "engine/Chainer.h"
+#include "engine/MasterClock.h"
+#include "engine/ProbTable.h"
+#include "engine/SliceData.h"
+#include "engine/StepCurves.h"
+#include "engine/StepData.h"
+#include "engine/Vandra_ParamMaps.h"
+#include "engine/VxSeqEngineBase.h"
+
+// The engine's 16-step sequencer. Once per block it runs the clock, finds the sample at which a new step
+// begins, picks the step from the pattern's direction, start and size, handles sub-division retriggers and
+// the pattern chainer, and writes at most one slice note (plus MIDI-trigger start steps) into a MidiBuffer
+// for the voices. It also ends notes after their computed length.
+//
+// Real time: processBlock allocates nothing (fixed-capacity note list and queues, phase buffer sized in
+// prepare). The audio thread never touches a juce::Value or a ValueTree: the step position, the chain
+// position and pattern-index and tree writes made off the message thread are handed over through atomics
+// and copied on the message thread by a timer.
+class Vandra_TrigSeq : public VxSeqEngineBase,
+                       public juce::ValueTree::Listener,
+                       private juce::Value::Listener
+{
+public:
+    struct SubDivRow
+    {
+        std::array<bool, 3> slots;
+        int retriggers; // after the first slot
+        double interval; // fraction of a sixteenth note
+    };
+    static const std::array<SubDivRow, 8> subDivTable;
+
+    static constexpr int maxSoundingNotes = 256;
+
+    Vandra_TrigSeq (juce::Value& chainPosition, StepData& store, SliceData& slicePoints, juce::Value& patternIndex,
+                    ProbTable& shapeTable1, ProbTable& shapeTable2);
+    ~Vandra_TrigSeq() override;
+
+    void init();
+
+    void setBpm (float bpm) override;
+    void prepare (juce::dsp::ProcessSpec& spec) override;
+
+    // Audio thread, once per block. startStepQueueRef is not read. Returns the step that reached note
+    // emission last in this call, or -1.
+    int processBlock (juce::MidiBuffer& midi, VxEngineEventQueue& startStepQueueRef, const VxTrigState& triggerState,
+                      const VxStartStepQueue& startSteps, bool hostSynced, double sampleLength, int releaseSamples,
+                      int loopRestartOffset, bool holdStep, int midiPattern, int midiPatternOffset,
+                      int numSamples) override;
+
+    // Any thread. IDs outside the engine's 288 are ignored.
+    void parameterChanged (const juce::String& id, float value) override;
+
+    void reset() override;
+    void syncToHost (double ppq) override;
+    void chainerSyncToHostSongPos (double ppq);
+
+    int getCurStepSize() const;
+    int getCurSliceSize() const noexcept { return sliceCount.load (std::memory_order_relaxed); }
+    void getSnapTree (int pattern, juce::ValueTree& out);
+    void copyPasteSnapshot (int from, int to);
+
+    // Slice points changed (the writer's thread).
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& id) override;
+    void valueTreeChildAdded (juce::ValueTree&, juce::ValueTree&) override {}
+    void valueTreeChildRemoved (juce::ValueTree&, juce::ValueTree&, int) override {}
+    void valueTreeChildOrderChanged (juce::ValueTree&, int, int) override {}
+    void valueTreeParentChanged (juce::ValueTree&) override {}
+
+    // Message thread: copies what the audio thread published into the Values and applies deferred tree
+    // writes. A timer calls it; tests may call it directly.
+    void publishToMessageThread();
+
+    // While set, a new note ends all sounding notes. Written by the processor.
+    std::atomic<bool> monoMode { true };
+
+    // Inspection.
+    MasterClock& getClock() noexcept { return clock; }
+    Chainer& getChainer() noexcept { return chainer; }
+    ProbTable& getSliceTable (int table) noexcept { return table == 2 ? sliceTable2 : sliceTable1; }
+    double getGrooveShift (int step) const noexcept { return grooveShifts[(size_t) (step & 15)].load (std::memory_order_relaxed); }
+    float getAccentSlider (int k) const noexcept { return accentSliders[(size_t) (k & 3)].load (std::memory_order_relaxed); }
+    int getSpeed() const noexcept { return speed.load (std::memory_order_relaxed); }
+    int getSelectedPattern() const noexcept { return selectedPattern.load (std::memory_order_relaxed); }
+    int getLastPattern() const noexcept { return lastPattern; }
+    int getSamplesPerStep() const noexcept { return samplesPerStep; }
+    int getNumSoundingNotes() const noexcept { return numSounding; }
+    bool isSubDivActive() const noexcept { return subActive; }
+    bool isRunning() const noexcept { return running; }
+    int getPhaseCapacity() const noexcept { return phaseCapacity; }
+
+private:
+    struct Span; // one pass over (part of) a block
+    struct Fire
+    {
+        bool fired = false;
+        bool publish = false;
+        int offset = -1;
+        int step = -1;
+    };
+    struct SoundingNote
+    {
+        int note, samplesLeft;
+    };
+
+    int processSpan (Span& span, VxStartStepQueue& steps);
+    int currentBlockPattern() const noexcept;
+    void enterPattern (int pattern) noexcept;
+    void clearSubDivision() noexcept;
+    void startStep (const StepData::Data& pat, int m, int offset, bool inScan, Fire& fire) noexcept;
+    void retriggerPath (const Span& span, Fire& fire) noexcept;
+    void endDueNotes (const Span& span) noexcept;
+    void allNotesOff (const Span& span, int offset) noexcept;
+    bool emitNote (const Span& span, int m, int offset, int notePattern) noexcept;
+    void addSoundingNote (const Span& span, int note, int samplesLeft, int offset) noexcept;
+    void applyClockSettings() noexcept;
+    void recalcTiming() noexcept;
+
+    void writeTree (int pattern, int index, float value);
+    void applyTreeWrite (int pattern, int index, float value);
+    void valueChanged (juce::Value& v) override;
+
+    MasterClock clock;
+    juce::Value& patternIndex;
+    std::atomic<int> selectedPattern { 0 };
+    std::atomic<int> pendingPatternIndex { -1 };
+    StepData& store;
+    std::atomic<int> speed { 0 };
+    std::atomic<bool> clockDirty { true };
+    bool running = false;
+
+    juce::HeapBlock<double> phaseData;
+    int phaseCapacity = 0;
+
+    juce::SharedResourcePointer<Vandra_ParamMaps> paramMaps;
+    std::atomic<int> sliceCount { 0 };
+    SliceData& slicePoints;
+    juce::HashMap<juce::String, int> sliceNames;
+
+    std::array<SoundingNote, maxSoundingNotes> sounding {};
+    int numSounding = 0;
+
+    std::array<std::atomic<double>, 16> grooveShifts;
+    juce::SharedResourcePointer<StepCurves> curves;
+    ProbTable sliceTable1, sliceTable2;
+    ProbTable& shapeTable1;
+    ProbTable& shapeTable2;
+
+    // Sub-division state (audio thread).
+    bool subActive = false;
+    int subCode = 0;
+    int retrigLeft = 0;
+    int countdown = 0;
+    int subStep = 0;
+    int samplesPerStep = 0;
+    std::array<bool, 3> retrigSlots {};
+    int retrigRead = 0, retrigCount = 0;
+
+    std::array<std::atomic<float>, 4> accentSliders;
+    Chainer chainer;
+    juce::Value& chainPosition;
+    bool retrigFlag = false;
+    int lastPattern = -1;
+
+    // Tree writes made off the message thread, one slot per pattern and parameter, latest value wins.
+    std::array<std::atomic<juce::uint64>, StepData::numPatterns * Vandra_ParamMaps::numIds> pendingTree;
+    std::atomic<bool> anyPendingTree { false };
+
+    struct Publisher : public juce::Timer
+    {
+        explicit Publisher (Vandra_TrigSeq& s) : owner (s) {}
+        void timerCallback() override { owner.publishToMessageThread(); }
+        Vandra_TrigSeq& owner;
+    };
+    Publisher publisher { *this };
+
+    JUCE_DECLARE_NON_COPYABLE (Vandra_TrigSeq)
+};

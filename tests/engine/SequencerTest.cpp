@@ -1,0 +1,439 @@
+#include "SequencerHarness.h"
+
+#include <map>
+
+namespace
+{
+constexpr juce::int64 stepSamples = 6000; // a sixteenth at 120 bpm, 48 kHz
+} // namespace
+
+TEST (Sequencer, StepsFallOnTheGridAtEverySpeedAndBlockSize)
+{
+    for (int speed = 0; speed < 4; ++speed)
+    {
+        const juce::int64 step = stepSamples << speed;
+        const int count = speed == 0 ? 32 : 16;
+        std::vector<juce::int64> reference;
+
+        for (int blockSize : { 64, 512, 4096 })
+        {
+            SeqHarness h;
+            h.allStepsPlaySlices();
+            h.param ("seq_spd", (float) speed);
+            h.start (0.0);
+            h.runUntil (count * step, blockSize);
+
+            const auto ons = h.noteOns();
+            ASSERT_EQ ((int) ons.size(), count) << "speed " << speed << " block " << blockSize;
+            for (int k = 0; k < count; ++k)
+            {
+                EXPECT_NEAR ((double) ons[(size_t) k].time, (double) (k * step), 1.0) << "speed " << speed << " k " << k;
+                // step + 16 x rotation: the second bar uses each step's next rotation
+                EXPECT_EQ (ons[(size_t) k].note, k % 16 + 16 * (k / 16));
+            }
+
+            if (reference.empty())
+                reference = h.noteOnTimes();
+            else
+                EXPECT_EQ (h.noteOnTimes(), reference) << "block size " << blockSize << " speed " << speed;
+        }
+    }
+}
+
+TEST (Sequencer, BlocksLargerThanPreparedGiveTheSameTimes)
+{
+    SeqHarness small (48000.0, 64);
+    small.allStepsPlaySlices();
+    small.start();
+    small.runUntil (20 * stepSamples, 64);
+
+    SeqHarness big (48000.0, 256); // prepared for 256, fed 4096
+    big.allStepsPlaySlices();
+    big.start();
+    big.runUntil (20 * stepSamples, 4096);
+
+    EXPECT_EQ (big.noteOnTimes(), small.noteOnTimes());
+}
+
+TEST (Sequencer, WindowAndDirectionChooseTheSteps)
+{
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.param ("seq_strt", 12);
+    h.param ("seq_size", 7);
+    h.param ("seq_dir", 1);
+    h.start();
+    h.runUntil (10 * stepSamples, 512);
+
+    std::vector<int> steps;
+    for (const auto& e : h.noteOns())
+        steps.push_back (e.note % 16);
+    EXPECT_EQ (steps, (std::vector<int> { 3, 2, 1, 0, 15, 14, 13, 12, 3, 2 }));
+}
+
+TEST (Sequencer, GrooveMovesOnlyItsOwnStep)
+{
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.param ("grv_adj3", 1.0f); // step 3 (index 2) as late as it goes
+    h.param ("groove_amt", 1.5f);
+    h.start();
+    h.runUntil (6 * stepSamples, 64);
+
+    const auto times = h.noteOnTimes();
+    ASSERT_EQ (times.size(), 6u);
+    const double shift = (double) (1.0f * 0.9998f - 0.4999f) * 0.0625 * 1.5 * 96000.0;
+    EXPECT_NEAR ((double) times[2], 2 * stepSamples + shift, 1.0);
+    for (int k : { 0, 1, 3, 4, 5 })
+        EXPECT_NEAR ((double) times[(size_t) k], (double) (k * stepSamples), 1.0) << k;
+}
+
+TEST (Sequencer, ProbabilityZeroPlaysNothingButPublishesTheStep)
+{
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.param ("grid_probstep5", 0.0f);
+    h.start();
+    h.runUntil (4 * stepSamples + 64, 64);
+
+    EXPECT_EQ (h.seq.getPublishedStepPosition(), 4);
+    for (const auto& e : h.noteOns())
+        EXPECT_NE (e.note % 16, 4);
+    EXPECT_EQ (h.noteOns().size(), 4u);
+
+    h.seq.publishToMessageThread();
+    EXPECT_EQ ((int) h.seq.getStepPosSource().getValue(), 4);
+
+    h.runUntil (5 * stepSamples + 64, 64);
+    EXPECT_EQ (h.noteOns().size(), 5u);
+}
+
+TEST (Sequencer, SubDivisionsRetriggerByTheirPattern)
+{
+    // code -> notes sounded within the step (the first slot plus the retriggers whose slot is on)
+    const std::map<int, int> expected { { 0, 1 }, { 1, 2 }, { 2, 1 }, { 3, 3 }, { 4, 2 }, { 5, 2 }, { 6, 2 }, { 7, 1 } };
+
+    for (const auto& [code, notes] : expected)
+    {
+        SeqHarness h;
+        h.setSlices (4);
+        h.param ("grid_slicestep1", 0);
+        h.param ("grid_sdivstep1", (float) code);
+        h.start();
+        h.runUntil (stepSamples - 1, 64);
+
+        const auto ons = h.noteOns();
+        EXPECT_EQ ((int) ons.size(), notes) << "code " << code;
+        // The boundary counts once for the chainer, retriggers do not.
+        EXPECT_EQ (h.seq.getChainer().getStepCounter(), 1) << "code " << code;
+
+        if (code == 3 && ons.size() == 3)
+        {
+            EXPECT_EQ (ons[0].time, 0);
+            const double interval = 0.3 * stepSamples;
+            EXPECT_NEAR ((double) (ons[1].time - ons[0].time), interval, 130.0);
+            EXPECT_NEAR ((double) (ons[2].time - ons[1].time), interval, 130.0);
+        }
+        if (code == 7 && ! ons.empty())
+            EXPECT_GT (ons[0].time, 0.5 * stepSamples);
+    }
+}
+
+TEST (Sequencer, NoteOffsFallWhereEmissionPlacesThem)
+{
+    struct Case
+    {
+        double sampleLength;
+        int pitch;
+        std::function<juce::int64 (juce::int64 on, int blockSize)> expectedOff;
+    };
+    // A note ends at its length less the release, but never before 100 samples after the end of its block.
+    const auto endOf = [] (juce::int64 on, int bs, juce::int64 length) {
+        return std::max (on + length, (on / bs + 1) * bs + 100);
+    };
+    const std::vector<Case> cases {
+        // slice of 4000 samples, gate 1: the note lasts its slice less the release
+        { 16000.0, 48, [endOf] (juce::int64 on, int bs) { return endOf (on, bs, 4000 - 240); } },
+        // an octave up plays half as long and releases twice as fast
+        { 16000.0, 60, [endOf] (juce::int64 on, int bs) { return endOf (on, bs, 2000 - 120); } },
+        // a slice shorter than the release
+        { 1000.0, 48, [endOf] (juce::int64 on, int bs) { return endOf (on, bs, 250 - 240); } },
+    };
+
+    for (const auto& c : cases)
+        for (int blockSize : { 64, 512, 4096 })
+        {
+            SeqHarness h;
+            h.seq.monoMode = false;
+            h.sampleLength = c.sampleLength;
+            h.allStepsPlaySlices();
+            for (int m = 0; m < 16; ++m)
+                h.stepParam ("grid_pitchstep", m, (float) c.pitch);
+            h.start();
+            h.runUntil (9 * stepSamples, blockSize);
+
+            const auto ons = h.noteOns();
+            ASSERT_GE (ons.size(), 8u);
+            for (size_t k = 0; k < 8; ++k)
+                EXPECT_EQ (h.noteOffAfter (ons[k].note, ons[k].time), c.expectedOff (ons[k].time, blockSize))
+                    << "length " << c.sampleLength << " pitch " << c.pitch << " block " << blockSize << " note " << k;
+        }
+}
+
+TEST (Sequencer, MonoModeCutsSoundingNotesOnlyForASlice)
+{
+    SeqHarness h;
+    h.sampleLength = 96000.0; // slices of 24000 samples outlast the steps
+    h.allStepsPlaySlices();
+    h.param ("grid_slicestep2", 35); // step 2 has no slice: it must not cut step 1's note
+    h.start();
+    h.runUntil (2 * stepSamples + 64, 64);
+
+    const auto ons = h.noteOns();
+    ASSERT_EQ (ons.size(), 2u);
+    EXPECT_EQ (ons[1].note, 2);
+    // Step 1's note ends in the block of step 3's note, 11 samples before that block's end.
+    const juce::int64 blockStart = (2 * stepSamples / 64) * 64;
+    EXPECT_EQ (h.noteOffAfter (0, 0), blockStart + 64 - 11);
+}
+
+TEST (Sequencer, ChainOfTwoPatternsAlternatesEveryBar)
+{
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    for (int m = 0; m < 16; ++m)
+        h.store.getPattern (1).slice[(size_t) m] = m % 4;
+    h.param ("ptrn_chn_onoff", 1);
+    h.param ("ptrn_chn_size", 1);
+    h.param ("ptrn_chn_stpsnap1", 0);
+    h.param ("ptrn_chn_stpsnap2", 1);
+    h.start();
+
+    for (int bar = 0; bar < 4; ++bar)
+    {
+        h.runUntil ((bar * 16 + 1) * stepSamples, 512);
+        h.seq.publishToMessageThread();
+        EXPECT_EQ ((int) h.chainPosition.getValue(), bar % 2) << "bar " << bar;
+    }
+    h.runUntil (64 * stepSamples, 512);
+
+    const auto ons = h.noteOns();
+    ASSERT_EQ (ons.size(), 64u);
+    for (size_t k = 0; k < ons.size(); ++k)
+        EXPECT_EQ (ons[k].pattern, (int) (k / 16) % 2) << "note " << k;
+}
+
+TEST (Sequencer, ChainStartedMidSongLandsOnTheRightStepAtEverySpeed)
+{
+    for (int speed = 0; speed < 4; ++speed)
+    {
+        SeqHarness h;
+        h.allStepsPlaySlices();
+        for (int p = 1; p < 4; ++p)
+            for (int m = 0; m < 16; ++m)
+                h.store.getPattern (p).slice[(size_t) m] = m % 4;
+        h.param ("seq_spd", (float) speed);
+        h.param ("ptrn_chn_onoff", 1);
+        for (int i = 0; i < 4; ++i)
+            h.param ("ptrn_chn_stpsnap" + juce::String (i + 1), (float) i);
+
+        // Half-way into step 40 of the song: chain step 2, sequencer step 8.
+        const double stepBeats = 0.25 * (1 << speed);
+        h.start (40.5 * stepBeats);
+        const juce::int64 step = stepSamples << speed;
+        h.runUntil (8 * step, 512);
+
+        const auto ons = h.noteOns();
+        ASSERT_GE (ons.size(), 9u) << "speed " << speed;
+        EXPECT_EQ (ons[0].time, 0);
+        EXPECT_EQ (ons[0].note % 16, 8);
+        EXPECT_EQ (ons[0].pattern, 2) << "speed " << speed;
+        EXPECT_EQ (ons[7].pattern, 2) << "speed " << speed;
+        EXPECT_EQ (ons[8].note % 16, 0);
+        EXPECT_EQ (ons[8].pattern, 3) << "speed " << speed;
+    }
+}
+
+TEST (Sequencer, TriggerModeThreeFiresEachStartStepOnce)
+{
+    // Not synchronised: the queued steps still fire, at the block start.
+    {
+        SeqHarness h;
+        h.allStepsPlaySlices();
+        const int r = h.block (256, { 2, true, 0, -1 }, startSteps ({ 3, 7, 11 }), false);
+        std::vector<int> notes;
+        for (const auto& e : h.noteOns())
+        {
+            notes.push_back (e.note);
+            EXPECT_EQ (e.time, 0);
+        }
+        EXPECT_EQ (notes, (std::vector<int> { 3, 7, 11 }));
+        EXPECT_EQ (r, 11);
+        EXPECT_EQ (h.seq.getPublishedStepPosition(), 11);
+    }
+
+    // Synchronised: the clock and the note-off countdown run once for the block, so notes keep their length.
+    {
+        SeqHarness h;
+        h.seq.monoMode = false;
+        h.sampleLength = 16000.0;
+        h.allStepsPlaySlices();
+        h.start();
+        h.block (64, { 2, true, 0, -1 }, startSteps ({ 3, 7, 11 }));
+        EXPECT_NEAR (h.seq.getClock().getPhase(), 64 * h.seq.getClock().getPhaseIncrement(), 1e-12);
+
+        while (h.now < 3 * stepSamples)
+            h.block (64, { 2, true, -1, -1 }); // no step notes: nothing else fires
+        const auto ons = h.noteOns();
+        ASSERT_EQ (ons.size(), 3u);
+        for (const auto& e : ons)
+            EXPECT_EQ (h.noteOffAfter (e.note, 0), 4000 - 240) << e.note;
+    }
+}
+
+TEST (Sequencer, GateModeOffFiresNothingButEndsNotes)
+{
+    SeqHarness h;
+    h.seq.monoMode = false;
+    h.sampleLength = 16000.0;
+    h.allStepsPlaySlices();
+    h.start();
+    h.block (64, { 1, true, 0, -1 });
+    while (h.now < 3 * stepSamples)
+        h.block (64, { 1, false, 10, -1 });
+
+    ASSERT_EQ (h.noteOns().size(), 1u);
+    EXPECT_EQ (h.noteOffAfter (0, 0), 4000 - 240);
+}
+
+TEST (Sequencer, StoppingEndsNotesOnceAndClearsPositions)
+{
+    SeqHarness h;
+    h.seq.monoMode = false;
+    h.allStepsPlaySlices();
+    h.param ("ptrn_chn_onoff", 1);
+    h.start();
+    h.runUntil (2 * stepSamples + 64, 64);
+    const size_t before = h.events.size();
+    const int sounding = h.seq.getNumSoundingNotes();
+    EXPECT_GE (sounding, 2);
+
+    h.block (64, noTrigger, {}, false);
+    int offs = 0;
+    for (size_t i = before; i < h.events.size(); ++i)
+    {
+        EXPECT_FALSE (h.events[i].on);
+        EXPECT_EQ (h.events[i].time, h.now - 1);
+        ++offs;
+    }
+    EXPECT_EQ (offs, sounding);
+    EXPECT_EQ (h.seq.getPublishedStepPosition(), -1);
+    EXPECT_EQ (h.seq.getChainer().getPublished(), -1);
+
+    const size_t after = h.events.size();
+    h.block (64, noTrigger, {}, false);
+    EXPECT_EQ (h.events.size(), after);
+}
+
+TEST (Sequencer, RestartNearTheBarEndPlaysStepOneAndCarriesOn)
+{
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.start (3.94); // phase about 0.985: the nearest step is the next bar's first
+    h.block (64, noTrigger, {}, true, 0);
+
+    h.runUntil (15000, 64);
+    std::vector<int> steps;
+    for (const auto& e : h.noteOns())
+        steps.push_back (e.note % 16);
+    // The restart plays step 1 at once; the bar then begins with it again and continues, never stalling.
+    EXPECT_EQ (steps, (std::vector<int> { 0, 0, 1, 2 }));
+    EXPECT_EQ (h.noteOns()[0].time, 0);
+}
+
+TEST (Sequencer, MidiPatternSelectionCountsFromItsOffset)
+{
+    for (int offset : { 300, 301 })
+    {
+        SeqHarness h;
+        h.allStepsPlaySlices();
+        for (int m = 0; m < 16; ++m)
+            h.store.getPattern (3).slice[(size_t) m] = m % 4;
+        h.start();
+        h.runUntil (stepSamples - 300, 64);
+        h.block (512, noTrigger, {}, true, -1, false, 3, offset);
+
+        const auto ons = h.noteOns();
+        ASSERT_EQ (ons.size(), 2u);
+        EXPECT_EQ (ons[1].time, stepSamples);
+        EXPECT_EQ (ons[1].pattern, offset == 300 ? 3 : 0);
+    }
+}
+
+TEST (Sequencer, AccentSetsTheVelocity)
+{
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.param ("acc_amt", 1.0f);
+    h.param ("acc_slider1", 0.0f);
+    h.start();
+    h.runUntil (5 * stepSamples + 1, 512);
+
+    const auto ons = h.noteOns();
+    ASSERT_EQ (ons.size(), 6u);
+    EXPECT_NEAR (ons[0].velocity, 0.95f, 0.5f / 127.0f);
+    EXPECT_NEAR (ons[1].velocity, 0.5f, 0.5f / 127.0f);
+    EXPECT_NEAR (ons[4].velocity, 0.95f, 0.5f / 127.0f); // step 5 uses accent slider 1
+}
+
+TEST (Sequencer, SlicePointsAreCountedUpToTheFirstGap)
+{
+    SeqHarness h;
+    auto& tree = h.slices.slicePoints;
+    tree.setProperty (SliceData::sliceKey (1), 0.0, nullptr);
+    tree.setProperty (SliceData::sliceKey (3), 0.5, nullptr);
+    EXPECT_EQ (h.seq.getCurSliceSize(), 1);
+    tree.setProperty (SliceData::sliceKey (2), 0.25, nullptr);
+    EXPECT_EQ (h.seq.getCurSliceSize(), 3);
+    tree.setProperty ("sliceEnd", 0.9, nullptr);
+    EXPECT_EQ (h.store.getSlicePosition (StepData::endPositionIndex), 0.9);
+    EXPECT_EQ (h.seq.getCurSliceSize(), 3);
+    tree.setProperty (SliceData::sliceKey (2), std::numeric_limits<double>::quiet_NaN(), nullptr);
+    EXPECT_EQ (h.seq.getCurSliceSize(), 1);
+    tree.setProperty ("unrelated", 3.0, nullptr);
+    EXPECT_EQ (h.seq.getCurSliceSize(), 1);
+}
+
+TEST (Sequencer, TableSliceThatIsCheckedIsTheSliceThatPlays)
+{
+    SeqHarness h;
+    h.setSlices (4);
+    for (int m = 0; m < 16; ++m)
+        h.stepParam ("grid_slicestep", m, 33);
+    // Half the picks give slice 1, half slice 9, which is not set.
+    h.param ("slctable1_slice1", 50);
+    h.param ("slctable1_menu1", 1);
+    h.param ("slctable1_slice2", 50);
+    h.param ("slctable1_menu2", 9);
+    h.start();
+
+    int played = 0, silent = 0;
+    for (int k = 0; k < 48; ++k)
+    {
+        const auto before = h.noteOns().size();
+        h.runUntil ((k + 1) * stepSamples, 512);
+        const int m = k % 16;
+        if (h.noteOns().size() > before)
+        {
+            ++played;
+            EXPECT_EQ ((int) h.store.currentSlice[(size_t) m], 0);
+        }
+        else
+        {
+            ++silent;
+            EXPECT_EQ ((int) h.store.currentSlice[(size_t) m], 8);
+        }
+    }
+    EXPECT_GT (played, 0);
+    EXPECT_GT (silent, 0);
+}
