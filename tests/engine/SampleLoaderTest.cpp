@@ -46,7 +46,7 @@ void writeRawWav (const juce::File& f, int channels, juce::uint32 rate, int bits
     juce::MemoryOutputStream m;
     const int blockAlign = channels * bits / 8;
     m.write ("RIFF", 4);
-    m.writeInt ((int) (36 + dataBytes));
+    m.writeInt ((int) std::min<juce::uint64> (36u + (juce::uint64) dataBytes, 0xffffffffu));
     m.write ("WAVEfmt ", 8);
     m.writeInt (16);
     m.writeShort (1);
@@ -444,8 +444,8 @@ TEST_F (SampleLoaderTest, RefusesBadFilesAndKeepsTheCurrentSample)
         EXPECT_EQ (detector.getAnalysedLength(), analysedBefore);
     }
 
-    // Whatever the reader makes of the damaged header, it is refused rather than allocated.
-    EXPECT_NE (loadFile (hugeClaim), SampleLoader::Result::loaded);
+    // Billions of frames claimed for about two seconds: refused, never allocated.
+    EXPECT_EQ (loadFile (hugeClaim), SampleLoader::Result::tooLong);
     EXPECT_EQ (copyChannel (1), reference);
     EXPECT_EQ (loadedCalls, 1);
 
