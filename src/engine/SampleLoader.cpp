@@ -153,7 +153,7 @@ SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, co
 
         // One extra zero sample feeds the last outputs that reach past the end of the file.
         juce::AudioBuffer<float> source (numChannels, inLength + 1);
-        source.clear();
+        source.clear (inLength, 1);
         if (! reader->read (&source, 0, inLength, 0, true, true))
             return Result::cannotDecode;
 
@@ -169,12 +169,15 @@ SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, co
     }
 
     // A damaged float file may hold NaN or infinities; they would never leave the voices and effects again.
-    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+    if (reader->usesFloatingPointData)
     {
-        auto* d = out.getWritePointer (ch);
-        for (int i = 0; i < out.getNumSamples(); ++i)
-            if (! std::isfinite (d[i]))
-                d[i] = 0.0f;
+        for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        {
+            auto* d = out.getWritePointer (ch);
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                if (! std::isfinite (d[i]))
+                    d[i] = 0.0f;
+        }
     }
 
     return Result::loaded;
