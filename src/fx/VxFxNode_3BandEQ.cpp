@@ -1,5 +1,6 @@
 #include "fx/VxFxNode_3BandEQ.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -17,7 +18,16 @@ int rampSteps (double sampleRate) noexcept
 // Keeps a biquad's corner clear of Nyquist at low sample rates.
 float clampCutoff (float hz, double sampleRate) noexcept
 {
-    return juce::jlimit (20.0f, (float) (0.49 * sampleRate), hz);
+    return std::min (std::max (hz, 20.0f), (float) (0.49 * sampleRate));
+}
+template <typename Ramp>
+bool retarget (Ramp& ramp, float target) noexcept
+{
+    if (target == ramp.getTargetValue())
+        return false;
+
+    ramp.setTargetValue (target);
+    return true;
 }
 } // namespace
 
@@ -90,11 +100,12 @@ void VxFxNode_3BandEQ::parameterChanged (const juce::String& id, float value)
 
 void VxFxNode_3BandEQ::pullTargets() noexcept
 {
-    // An unchanged target leaves a running or finished ramp alone.
+    // An unchanged target leaves a running or finished ramp alone. A changed one marks the band, so that
+    // a ramp of 0 steps, which jumps without counting, still reaches the coefficients.
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        gainRamp[b].setTargetValue (gainTarget[b].load (std::memory_order_relaxed));
-        freqRamp[b].setTargetValue (freqTarget[b].load (std::memory_order_relaxed));
+        bandChanged[b] = retarget (gainRamp[b], gainTarget[b].load (std::memory_order_relaxed)) || bandChanged[b];
+        bandChanged[b] = retarget (freqRamp[b], freqTarget[b].load (std::memory_order_relaxed)) || bandChanged[b];
     }
 }
 
@@ -153,8 +164,9 @@ void VxFxNode_3BandEQ::filterBlock (juce::dsp::AudioBlock<float>& block) noexcep
 
     for (size_t b = 0; b < (size_t) numBands; ++b)
     {
-        if (gainRamp[b].isSmoothing() || freqRamp[b].isSmoothing())
+        if (bandChanged[b] || gainRamp[b].isSmoothing() || freqRamp[b].isSmoothing())
         {
+            bandChanged[b] = false;
             const auto gain = gainRamp[b].getNextValue();
             const auto frequency = freqRamp[b].getNextValue();
             updateBand ((int) b, frequency, gain);

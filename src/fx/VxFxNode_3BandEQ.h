@@ -37,6 +37,7 @@ private:
 
     std::array<BandFilter, numBands> bands;
     std::array<Ramp, numBands> gainRamp, freqRamp;
+    std::array<bool, numBands> bandChanged {};
 
     // Targets written by whichever thread changes a parameter, taken over by the audio thread once per block.
     std::array<std::atomic<float>, numBands> gainTarget, freqTarget;

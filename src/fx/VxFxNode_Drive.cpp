@@ -14,6 +14,15 @@ float clampCutoff (float hz, double sampleRate) noexcept
 {
     return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
 }
+template <typename Ramp>
+bool retarget (Ramp& ramp, float target) noexcept
+{
+    if (target == ramp.getTargetValue())
+        return false;
+
+    ramp.setTargetValue (target);
+    return true;
+}
 } // namespace
 
 VxFxNode_Drive::VxFxNode_Drive()
@@ -89,8 +98,10 @@ void VxFxNode_Drive::pullTargets() noexcept
 {
     drive.setTargetValue (driveTarget.load (std::memory_order_relaxed));
     trim.setTargetValue (trimTarget.load (std::memory_order_relaxed));
-    lowPassControl.setTargetValue (lowPassTarget.load (std::memory_order_relaxed));
-    highPassControl.setTargetValue (highPassTarget.load (std::memory_order_relaxed));
+    // A changed corner is marked, so that a ramp of 0 steps, which jumps without counting, still reaches
+    // the coefficients.
+    lowPassChanged = retarget (lowPassControl, lowPassTarget.load (std::memory_order_relaxed)) || lowPassChanged;
+    highPassChanged = retarget (highPassControl, highPassTarget.load (std::memory_order_relaxed)) || highPassChanged;
     dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
     wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
 }
@@ -136,17 +147,24 @@ void VxFxNode_Drive::prepareToPlay (double newSampleRate, int maximumBlockSize)
 
     updateHighPass (highPassControl.getCurrentValue());
     updateLowPass (lowPassControl.getCurrentValue());
+    highPassChanged = lowPassChanged = false;
 }
 
 void VxFxNode_Drive::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 {
     pullTargets();
 
-    if (highPassControl.isSmoothing())
+    if (highPassChanged || highPassControl.isSmoothing())
+    {
+        highPassChanged = false;
         updateHighPass (highPassControl.getNextValue());
+    }
 
-    if (lowPassControl.isSmoothing())
+    if (lowPassChanged || lowPassControl.isSmoothing())
+    {
+        lowPassChanged = false;
         updateLowPass (lowPassControl.getNextValue());
+    }
 
     const auto numSamples = block.getNumSamples();
     const auto channels = juce::jmin (block.getNumChannels(), (size_t) preparedChannels);

@@ -80,6 +80,7 @@ private:
                        dryTarget { 0.0f }, wetTarget { 1.0f };
 
     FirstOrder highPass, lowPass;
+    bool highPassChanged = false, lowPassChanged = false;
     juce::AudioBuffer<float> dryBuffer;
 
     double sampleRate = 44100.0;

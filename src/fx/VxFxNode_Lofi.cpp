@@ -19,6 +19,15 @@ float signOf (float x) noexcept
 {
     return (float) ((x > 0.0f) - (x < 0.0f));
 }
+template <typename Ramp>
+bool retarget (Ramp& ramp, float target) noexcept
+{
+    if (target == ramp.getTargetValue())
+        return false;
+
+    ramp.setTargetValue (target);
+    return true;
+}
 } // namespace
 
 VxFxNode_Lofi::VxFxNode_Lofi()
@@ -107,8 +116,10 @@ void VxFxNode_Lofi::pullTargets() noexcept
     gain.setTargetValue (gainTarget.load (std::memory_order_relaxed));
     dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
     wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
-    lowPassControl.setTargetValue (lowPassTarget.load (std::memory_order_relaxed));
-    highPassControl.setTargetValue (highPassTarget.load (std::memory_order_relaxed));
+    // A changed corner is marked, so that a ramp of 0 steps, which jumps without counting, still reaches
+    // the coefficients.
+    lowPassChanged = retarget (lowPassControl, lowPassTarget.load (std::memory_order_relaxed)) || lowPassChanged;
+    highPassChanged = retarget (highPassControl, highPassTarget.load (std::memory_order_relaxed)) || highPassChanged;
 }
 
 void VxFxNode_Lofi::updateHighPass (float control) noexcept
@@ -155,6 +166,7 @@ void VxFxNode_Lofi::prepareToPlay (double newSampleRate, int maximumBlockSize)
 
     updateHighPass (highPassControl.getCurrentValue());
     updateLowPass (lowPassControl.getCurrentValue());
+    highPassChanged = lowPassChanged = false;
 }
 
 void VxFxNode_Lofi::reset()
@@ -330,11 +342,17 @@ void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool cont
 {
     pullTargets();
 
-    if (highPassControl.isSmoothing())
+    if (highPassChanged || highPassControl.isSmoothing())
+    {
+        highPassChanged = false;
         updateHighPass (highPassControl.getNextValue());
+    }
 
-    if (lowPassControl.isSmoothing())
+    if (lowPassChanged || lowPassControl.isSmoothing())
+    {
+        lowPassChanged = false;
         updateLowPass (lowPassControl.getNextValue());
+    }
 
     const auto numSamples = block.getNumSamples();
     const auto channels = juce::jmin (block.getNumChannels(), (size_t) preparedChannels, (size_t) stateChannels);

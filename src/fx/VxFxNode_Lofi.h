@@ -71,6 +71,7 @@ private:
     Ramp gain, dryGain, wetGain, lowPassControl, highPassControl;
     juce::Random random;
     FirstOrder highPass, lowPass;
+    bool highPassChanged = false, lowPassChanged = false;
 
     double sampleRate = 44100.0;
     int maxBlock = 512;

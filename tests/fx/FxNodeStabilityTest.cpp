@@ -138,3 +138,31 @@ TEST (FxNodeStability, NonFiniteParameterValuesAreIgnored)
         EXPECT_TRUE (fxkit::allFinite (buffer)) << kind.name;
     }
 }
+
+TEST (FxNodeStability, FilterChangesApplyAtRatesWithoutRamps)
+{
+    // Below 2500 Hz the ramps have 0 steps: a change jumps at once and must still reach the coefficients.
+    constexpr double rate = 2000.0;
+    struct Case { const char* name; std::function<std::unique_ptr<OrletProcBase>()> make; int param; float value;
+                  double frequency, expectedDb; };
+    const Case cases[] = {
+        { "eq low gain", nodeKinds[0].make, 1, 1.0f, VxFxNode_3BandEQ::frequencyForValue (0, 0.5f), 14.0 },
+        { "drive low-pass", nodeKinds[2].make, 4, 0.0f, 150.0, -3.0 },
+        { "lofi high-pass", nodeKinds[3].make, 4, 0.5f, 100.0, -7.0 },   // 200 Hz corner
+    };
+
+    for (const auto& c : cases)
+    {
+        auto measure = [&] (bool change) {
+            auto node = c.make();
+            fxkit::prepare (*node, rate, 64);
+
+            if (change)
+                fxkit::setParam (*node, c.param, c.value);
+
+            return fxkit::gainAtDb (*node, c.frequency, rate, 0.25f, 2.0, 64);
+        };
+
+        EXPECT_NEAR (measure (true) - measure (false), c.expectedDb, 0.5) << c.name;
+    }
+}
