@@ -75,9 +75,15 @@ void VandraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     if (engine != nullptr)
         engine->prepare (processSpec);
 
-    // Bypass ramp, chain and node play configurations, chain preparation.
+    fxBypassGain.reset ((int) std::floor (0.0004 * sampleRate));
+
+    const auto rate = processSpec.sampleRate;
     const auto block = (int) processSpec.maximumBlockSize;
-    prepareFxEngine (processSpec.sampleRate, block);
+    chain.setPlayConfigDetails (2, 2, rate, block);
+    for (int i = 0; i < VxProcChain::numNodes; ++i)
+        if (auto* node = chain.getNodeProcessor (i))
+            node->setPlayConfigDetails (2, 2, rate, block);
+    chain.prepareToPlay (rate, block);
 
     mainOutProc->prepareToPlay (sampleRate, block);
 }
@@ -175,9 +181,31 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                            double bpm, bool restarted)
 {
-    // Order hand-over, master bypass cross-fade and the chain itself.
+    if (orderChanged.exchange (false))
+        chain.order = pendingOrder;
+
     juce::dsp::AudioBlock<float> block (buffer);
-    processFxEngine (block, midi, bpm, restarted);
+
+    if (fxBypassGain.isSmoothing())
+    {
+        for (size_t i = 0; i < block.getNumSamples(); ++i)
+        {
+            const auto g = fxBypassGain.getNextValue();
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                block.getChannelPointer (ch)[i] *= g;
+        }
+    }
+
+    if (fxBypassGain.getNextValue() > 0.0f)
+    {
+        fxActive = true;
+        chain.processBlock (block, midi, bpm, restarted);
+    }
+    else if (fxActive)
+    {
+        chain.reset();
+        fxActive = false;
+    }
 }
 
 //==============================================================================
