@@ -96,11 +96,7 @@ void VxFxNode_Comp::parameterChanged (const juce::String& id, float value)
     else if (id == "fx_comp_gain")  makeupTarget.store (1.0f + 2.0f * std::pow (value, 0.9f));
     else if (id == "fx_comp_atk")   attackMsTarget.store (attackMsForValue (value));
     else if (id == "fx_comp_rel")   releaseMsTarget.store (releaseMsForValue (value));
-    else if (id == "fx_comp_dw")
-    {
-        wetTarget.store (value);
-        dryTarget.store (1.0f - value);
-    }
+    else if (id == "fx_comp_dw")    mixTarget.store (value);
 }
 
 void VxFxNode_Comp::updateCoefficients() noexcept
@@ -136,8 +132,9 @@ void VxFxNode_Comp::pullParameters() noexcept
     }
 
     makeup.setTargetValue (makeupTarget.load (std::memory_order_relaxed));
-    dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
-    wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
+    const auto mix = mixTarget.load (std::memory_order_relaxed);
+    dryGain.setTargetValue (1.0f - mix);
+    wetGain.setTargetValue (mix);
 }
 
 void VxFxNode_Comp::prepareToPlay (double newSampleRate, int maximumBlockSize)

@@ -37,7 +37,8 @@ private:
     // Written by whichever thread changes a parameter, read by the audio thread once per block.
     std::atomic<float> thresholdTarget { 1.0f }, ratioTarget { 1.0f };
     std::atomic<float> attackMsTarget, releaseMsTarget;
-    std::atomic<float> makeupTarget { 1.0f }, dryTarget { 0.0f }, wetTarget { 1.0f };
+    std::atomic<float> makeupTarget { 1.0f };
+    std::atomic<float> mixTarget { 1.0f };   // wet share; dry is 1 - wet
 
     // Gain computer, owned by the audio thread (and prepareToPlay).
     float threshold = 1.0f, ratio = 1.0f, invRatio = 1.0f, exponent = 0.0f, kneeFactor = 1.0f;

@@ -80,30 +80,24 @@ void VxFxNode_Drive::parameterChanged (const juce::String& id, float value)
 
     value = juce::jlimit (0.0f, 1.0f, value);
 
-    if (id == "fx_drive_drive")
-    {
-        driveTarget.store (1.0f + 29.0f * std::pow (value, 1.3f));
-        trimTarget.store (1.0f - 0.5f * value);
-    }
-    else if (id == "fx_drive_dw")
-    {
-        wetTarget.store (value);
-        dryTarget.store (1.0f - value);
-    }
+    if (id == "fx_drive_drive")   driveValue.store (value);
+    else if (id == "fx_drive_dw") mixValue.store (value);
     else if (id == "fx_drive_hp") highPassTarget.store (value);
     else if (id == "fx_drive_lp") lowPassTarget.store (value);
 }
 
 void VxFxNode_Drive::pullTargets() noexcept
 {
-    drive.setTargetValue (driveTarget.load (std::memory_order_relaxed));
-    trim.setTargetValue (trimTarget.load (std::memory_order_relaxed));
+    const auto d = driveValue.load (std::memory_order_relaxed);
+    drive.setTargetValue (1.0f + 29.0f * std::pow (d, 1.3f));
+    trim.setTargetValue (1.0f - 0.5f * d);
     // A changed corner is marked, so that a ramp of 0 steps, which jumps without counting, still reaches
     // the coefficients.
     lowPassChanged = retarget (lowPassControl, lowPassTarget.load (std::memory_order_relaxed)) || lowPassChanged;
     highPassChanged = retarget (highPassControl, highPassTarget.load (std::memory_order_relaxed)) || highPassChanged;
-    dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
-    wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
+    const auto mix = mixValue.load (std::memory_order_relaxed);
+    dryGain.setTargetValue (1.0f - mix);
+    wetGain.setTargetValue (mix);
 }
 
 void VxFxNode_Drive::updateHighPass (float control) noexcept

@@ -76,8 +76,8 @@ private:
     SDrive<float> shaper;
 
     Ramp drive, trim, lowPassControl, highPassControl, dryGain, wetGain;
-    std::atomic<float> driveTarget { 1.0f }, trimTarget { 1.0f }, lowPassTarget { 1.0f }, highPassTarget { 0.0f },
-                       dryTarget { 0.0f }, wetTarget { 1.0f };
+    // Parameter values (0..1), mapped on the audio thread so that pairs taken from one value stay together.
+    std::atomic<float> driveValue { 0.0f }, mixValue { 1.0f }, lowPassTarget { 1.0f }, highPassTarget { 0.0f };
 
     FirstOrder highPass, lowPass;
     bool highPassChanged = false, lowPassChanged = false;

@@ -96,26 +96,20 @@ void VxFxNode_Lofi::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_lofi_bit")
     {
-        const auto bits = juce::jlimit (2, 14, (int) (12.0f * value + 2.0f));
-        const auto newLevels = (float) ((1 << bits) - 1);
-        levelsTarget.store (newLevels);
-        ditherTarget.store (juce::jmin (1.0f / newLevels, 0.00001f));
+        bitsTarget.store (juce::jlimit (2, 14, (int) (12.0f * value + 2.0f)));
     }
     else if (id == "fx_lofi_gain") gainTarget.store (1.0f + 2.98f * std::pow (value, 1.1f));
     else if (id == "fx_lofi_hp")   highPassTarget.store (value);
     else if (id == "fx_lofi_lp")   lowPassTarget.store (value);
-    else if (id == "fx_lofi_dw")
-    {
-        wetTarget.store (value);
-        dryTarget.store (1.0f - value);
-    }
+    else if (id == "fx_lofi_dw")   mixTarget.store (value);
 }
 
 void VxFxNode_Lofi::pullTargets() noexcept
 {
     gain.setTargetValue (gainTarget.load (std::memory_order_relaxed));
-    dryGain.setTargetValue (dryTarget.load (std::memory_order_relaxed));
-    wetGain.setTargetValue (wetTarget.load (std::memory_order_relaxed));
+    const auto mix = mixTarget.load (std::memory_order_relaxed);
+    dryGain.setTargetValue (1.0f - mix);
+    wetGain.setTargetValue (mix);
     // A changed corner is marked, so that a ramp of 0 steps, which jumps without counting, still reaches
     // the coefficients.
     lowPassChanged = retarget (lowPassControl, lowPassTarget.load (std::memory_order_relaxed)) || lowPassChanged;
@@ -304,8 +298,9 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
                                            bool contextScaling) noexcept
 {
     mode = modeTarget.load (std::memory_order_relaxed);
-    levels = levelsTarget.load (std::memory_order_relaxed);
-    dither = ditherTarget.load (std::memory_order_relaxed);
+    const auto bits = bitsTarget.load (std::memory_order_relaxed);
+    levels = (float) ((1 << bits) - 1);
+    dither = bits == startBits ? 0.001f : juce::jmin (1.0f / levels, 0.00001f);
 
     if (modeChanged.exchange (false))
     {

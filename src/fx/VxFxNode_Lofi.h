@@ -40,6 +40,7 @@ private:
 
     static constexpr int stateChannels = 2;
     static constexpr float leak = 0.95f;
+    static constexpr int startBits = 16;   // beyond the parameter's 2..14, with its own dither of 0.001
 
     void initialize();
     void pullTargets() noexcept;
@@ -53,8 +54,9 @@ private:
     // Written by whichever thread changes a parameter, read by the audio thread.
     std::atomic<int> modeTarget { 0 };
     std::atomic<bool> modeChanged { false };
-    std::atomic<float> levelsTarget { 65535.0f }, ditherTarget { 0.001f };
-    std::atomic<float> gainTarget { 1.0f }, dryTarget { 0.0f }, wetTarget { 1.0f },
+    std::atomic<int> bitsTarget { startBits };
+    std::atomic<float> mixTarget { 1.0f };   // wet share; dry is 1 - wet
+    std::atomic<float> gainTarget { 1.0f },
                        lowPassTarget { 1.0f }, highPassTarget { 0.0f };
 
     // Quantiser, owned by the audio thread. levels and dither are taken once per block.

@@ -173,9 +173,14 @@ TEST (CompNode, AttackAndReleaseTimesAtBothEnds)
 
 TEST (CompNode, MakeUpAndDryWet)
 {
-    // Ratio 1: only make-up and mix act. Make-up full is x3; dry/wet 0.5 mixes the tripled wet with half the dry.
+    // Ratio 0 (R = 1), even with the threshold at -60 dB: only make-up and mix act. Make-up full is x3;
+    // dry/wet 0.5 mixes the tripled wet with half the dry.
     VxFxNode_Comp comp;
     fxkit::prepare (comp, 44100.0, 512);
+    fxkit::setParam (comp, thresh, 0.0f);
+    fxkit::setParam (comp, ratio, 0.0f);
+    EXPECT_NEAR (fxkit::gainAtDb (comp, 1000.0, 44100.0, 1.0f), 0.0, 1.0e-4);
+
     fxkit::setParam (comp, makeup, 1.0f);
     EXPECT_NEAR (fxkit::gainAtDb (comp, 1000.0, 44100.0), fxkit::toDb (3.0), 0.01);
 
