@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 const std::array<Vandra_TrigSeq::SubDivRow, 8> Vandra_TrigSeq::subDivTable { {
     { { true, false, false }, 1, 1.0 },
@@ -166,6 +167,7 @@ void Vandra_TrigSeq::reset()
 {
     currentStep = -1;
     cycleCount = 0;
+    previousEndPhase = -1.0;
     chainer.reset();
     retrigFlag = false;
     clearSubDivision();
@@ -455,6 +457,7 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
     if (! span.hostSynced)
     {
         // 2. Transport stopped: end everything once.
+        previousEndPhase = -1.0;
         if (running)
         {
             running = false;
@@ -477,6 +480,7 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
         if (currentStep == 15 && e == 0)
             currentStep = -1;
         const int t = span.holdStep ? currentStep : e;
+        const double lastEndPhase = std::exchange (previousEndPhase, ph[n - 1]);
 
         if (span.loopRestartOffset == -1 && currentStep == t)
         {
@@ -485,17 +489,16 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
         }
         else
         {
-            // 4a. Wrap scan.
+            // 4a. Wrap scan. A wrap that falls between two blocks counts too: otherwise the step order of
+            // sizes that do not divide 16, and of the pendulums, would depend on where blocks begin.
             int wrap = -1;
-            for (int i = 1; i < n; ++i)
-            {
+            if (lastEndPhase - ph[0] > 0.5)
+                wrap = 0;
+            for (int i = 1; i < n && wrap < 0; ++i)
                 if (ph[0] > ph[i])
-                {
                     wrap = i;
-                    ++cycleCount;
-                    break;
-                }
-            }
+            if (wrap >= 0)
+                ++cycleCount;
 
             const int dir = pat.direction, st = pat.startStep, size = pat.size;
 

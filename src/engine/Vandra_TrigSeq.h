@@ -136,6 +136,7 @@ private:
     std::atomic<int> speed { 0 };
     std::atomic<bool> clockDirty { true };
     bool running = false;
+    double previousEndPhase = -1.0; // clock phase at the end of the last synchronised block
 
     juce::HeapBlock<double> phaseData;
     int phaseCapacity = 0;

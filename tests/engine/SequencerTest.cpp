@@ -437,3 +437,35 @@ TEST (Sequencer, TableSliceThatIsCheckedIsTheSliceThatPlays)
     EXPECT_GT (played, 0);
     EXPECT_GT (silent, 0);
 }
+
+TEST (Sequencer, StepOrderDoesNotDependOnWhereBlocksBegin)
+{
+    // With 64-sample blocks the bar's wrap falls exactly between two blocks (sample 96000).
+    for (int direction : { 0, 2 })
+    {
+        std::vector<int> reference;
+        for (int blockSize : { 64, 512, 4096 })
+        {
+            SeqHarness h;
+            h.allStepsPlaySlices();
+            h.param ("seq_size", 4); // five steps
+            h.param ("seq_dir", (float) direction);
+            h.start();
+            h.runUntil (48 * stepSamples, blockSize);
+
+            std::vector<int> steps;
+            for (const auto& e : h.noteOns())
+                steps.push_back (e.note % 16);
+            ASSERT_EQ (steps.size(), 48u);
+
+            if (direction == 0)
+                for (size_t k = 0; k < steps.size(); ++k)
+                    EXPECT_EQ (steps[k], (int) (k % 5)) << "block " << blockSize << " count " << k;
+
+            if (reference.empty())
+                reference = steps;
+            else
+                EXPECT_EQ (steps, reference) << "direction " << direction << " block " << blockSize;
+        }
+    }
+}
