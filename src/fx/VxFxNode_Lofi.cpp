@@ -297,16 +297,17 @@ void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer2 (float* const* channels, i
 void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChannels, int numSamples,
                                            bool contextScaling) noexcept
 {
-    mode = modeTarget.load (std::memory_order_relaxed);
-    const auto bits = bitsTarget.load (std::memory_order_relaxed);
-    levels = (float) ((1 << bits) - 1);
-    dither = bits == startBits ? 0.001f : juce::jmin (1.0f / levels, 0.00001f);
-
+    // The flag first: a mode stored before its flag is then never missed.
     if (modeChanged.exchange (false))
     {
         for (int c = 0; c < stateChannels; ++c)
             integrator[c] = previous[c] = 0.0f;
     }
+
+    mode = modeTarget.load();
+    const auto bits = bitsTarget.load (std::memory_order_relaxed);
+    levels = (float) ((1 << bits) - 1);
+    dither = bits == startBits ? 0.001f : juce::jmin (1.0f / levels, 0.00001f);
 
     // The modulator state and the work buffers hold two channels of one prepared block.
     numChannels = juce::jmin (numChannels, stateChannels);
