@@ -1,6 +1,8 @@
 // Renders every look and icon of the GUI foundation, in its states, into one PNG.
 //   build:  ninja -C <build> vandra_contact_sheet
-//   run:    <build>/tests/tools/vandra_contact_sheet [output.png]   (default: contact_sheet.png)
+//   run:    <build>/tests/tools/vandra_contact_sheet [output.png] [--pages]   (default: contact_sheet.png)
+//           --pages also writes the sheet cut into pages of 1000 rows (output_1.png, ...), handy for viewers
+//           that shrink tall images.
 // No display is needed: everything is painted into images.
 #include "ContactSheet.h"
 #include "gui/base/VxCLAF_Slicer.h"
@@ -114,6 +116,19 @@ int main (int argc, char** argv)
         else
         {
             std::cout << out.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+
+            if (argc > 2 && juce::String (argv[2]) == "--pages")
+            {
+                for (int top = 0, page = 1; top < image.getHeight(); top += 1000, ++page)
+                {
+                    const auto part = image.getClippedImage ({ 0, top, image.getWidth(), juce::jmin (1000, image.getHeight() - top) });
+                    const auto file = out.getSiblingFile (out.getFileNameWithoutExtension() + "_" + juce::String (page) + ".png");
+                    file.deleteFile();
+                    juce::FileOutputStream ps (file);
+                    if (ps.openedOk())
+                        png.writeImageToStream (part, ps);
+                }
+            }
         }
     }
 

@@ -42,3 +42,4 @@ private:
 // Each part of the GUI foundation adds its looks and icons here.
 void addFoundationSheets (ContactSheet&);
 void addWidgetSheets (ContactSheet&);
+void addChooserAndLabelSheets (ContactSheet&);

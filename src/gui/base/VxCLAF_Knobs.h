@@ -1,0 +1,98 @@
+#pragma once
+
+#include "gui/base/VxCLAF_Base.h"
+
+// Rotary knob geometry that the knob looks keep per slider size.
+struct VxKnobGeometry
+{
+    int width = 0, height = 0;
+    juce::Rectangle<int> bounds, labelStrip;
+    float cx = 0.0f, cy = 0.0f, radius = 0.0f;
+    juce::Path track, focus, centreMark;
+
+    bool needsUpdate (int w, int h) const noexcept { return w != width || h != height; }
+};
+
+// Unipolar effect knob with name label, cap and pointer.
+class VxCLAF_FxKnob : public VxCLAF_Base
+{
+public:
+    VxCLAF_FxKnob() = default;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+    void drawButtonShape (juce::Graphics&, juce::Rectangle<int>& area, juce::Colour base, float shade);
+
+protected:
+    virtual void updateGeometry (int x, int y, int width, int height, juce::Slider&);
+    virtual void paintTrackAndArc (juce::Graphics&, float angle, juce::Slider&);
+
+    VxKnobGeometry geo;
+    juce::Rectangle<int> outerCap, innerCap;
+    juce::Path capShadow;
+    std::unique_ptr<juce::DropShadow> shadow;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_FxKnob)
+};
+
+// Bipolar effect knob: a gap at the top, a centre mark, and an arc from the centre.
+class VxCLAF_FxKnobBi : public VxCLAF_FxKnob
+{
+public:
+    VxCLAF_FxKnobBi() = default;
+
+protected:
+    void updateGeometry (int x, int y, int width, int height, juce::Slider&) override;
+    void paintTrackAndArc (juce::Graphics&, float angle, juce::Slider&) override;
+};
+
+// Bipolar groove knob without label: filled track, rounded pointer.
+class VxCLAF_AdjKnob : public VxCLAF_Base
+{
+public:
+    VxCLAF_AdjKnob() = default;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+
+private:
+    VxKnobGeometry geo;
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_AdjKnob)
+};
+
+// The horizontal sliders' drawing, shared by the two slider looks.
+struct VxTabSliderVariant
+{
+    float markInset, thumbFactor;
+    bool dryWet;
+};
+void vxPaintTabSlider (juce::Graphics&, juce::LookAndFeel_V4& look, int x, int y, int width, int height, float sliderPos,
+                       juce::Slider&, const VxTabSliderVariant&);
+
+// Horizontal slider with a hanging tab thumb and end labels chosen by the slider's name.
+class VxCLAF_OutKnob : public VxCLAF_Base
+{
+public:
+    VxCLAF_OutKnob() = default;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_OutKnob)
+};
+
+// The comb panel's dry/wet slider.
+class VxCLAF_DryWetSlider : public VxCLAF_Base
+{
+public:
+    VxCLAF_DryWetSlider() = default;
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_DryWetSlider)
+};
