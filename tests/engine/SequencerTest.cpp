@@ -469,3 +469,30 @@ TEST (Sequencer, StepOrderDoesNotDependOnWhereBlocksBegin)
         }
     }
 }
+
+TEST (Sequencer, PlacingTheClockAtTheHostPositionEveryBlockKeepsTheGrid)
+{
+    // The engine places the clock at the host position before every synchronised block.
+    for (int speed : { 0, 2 })
+    {
+        const juce::int64 step = stepSamples << speed;
+        for (int blockSize : { 64, 4096 })
+        {
+            SeqHarness h;
+            h.allStepsPlaySlices();
+            h.param ("seq_spd", (float) speed);
+            h.start();
+            while (h.now < 20 * step)
+            {
+                h.seq.syncToHost ((double) h.now / 24000.0);
+                h.block (blockSize);
+            }
+
+            auto times = h.noteOnTimes();
+            times.resize (std::min<size_t> (times.size(), 20)); // the last block may run past step 20
+            ASSERT_EQ (times.size(), 20u);
+            for (size_t k = 0; k < times.size(); ++k)
+                EXPECT_NEAR ((double) times[k], (double) (k * step), 1.0) << "speed " << speed << " block " << blockSize;
+        }
+    }
+}
