@@ -75,15 +75,9 @@ void VandraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     if (engine != nullptr)
         engine->prepare (processSpec);
 
-    fxBypassGain.reset ((int) std::floor (0.0004 * sampleRate));
-
-    const auto rate = processSpec.sampleRate;
+    // Bypass ramp, chain and node play configurations, chain preparation.
     const auto block = (int) processSpec.maximumBlockSize;
-    chain.setPlayConfigDetails (2, 2, rate, block);
-    for (int i = 0; i < VxProcChain::numNodes; ++i)
-        if (auto* node = chain.getNodeProcessor (i))
-            node->setPlayConfigDetails (2, 2, rate, block);
-    chain.prepareToPlay (rate, block);
+    prepareFxEngine (processSpec.sampleRate, block);
 
     mainOutProc->prepareToPlay (sampleRate, block);
 }
@@ -181,31 +175,9 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi,
                                            double bpm, bool restarted)
 {
-    if (orderChanged.exchange (false))
-        chain.order = pendingOrder;
-
+    // Order hand-over, master bypass cross-fade and the chain itself.
     juce::dsp::AudioBlock<float> block (buffer);
-
-    if (fxBypassGain.isSmoothing())
-    {
-        for (size_t i = 0; i < block.getNumSamples(); ++i)
-        {
-            const auto g = fxBypassGain.getNextValue();
-            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-                block.getChannelPointer (ch)[i] *= g;
-        }
-    }
-
-    if (fxBypassGain.getNextValue() > 0.0f)
-    {
-        fxActive = true;
-        chain.processBlock (block, midi, bpm, restarted);
-    }
-    else if (fxActive)
-    {
-        chain.reset();
-        fxActive = false;
-    }
+    processFxEngine (block, midi, bpm, restarted);
 }
 
 //==============================================================================

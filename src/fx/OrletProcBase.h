@@ -28,6 +28,7 @@ public:
     virtual void clearDelayBuf() {}
 
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     const juce::String getName() const override { return {}; }
     bool acceptsMidi() const override { return false; }
@@ -58,9 +59,9 @@ public:
 class FloatParameter : public juce::AudioParameterFloat
 {
 public:
-    FloatParameter (const juce::String& id, const juce::String& name, float minValue, float maxValue,
+    FloatParameter (const juce::String& id, const juce::String& displayName, float minValue, float maxValue,
                     float defaultValue, OrletProcBase& ownerNode)
-        : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, name,
+        : juce::AudioParameterFloat (juce::ParameterID { id, 1 }, displayName,
                                      juce::NormalisableRange<float> (minValue, maxValue), defaultValue),
           paramId (id), owner (ownerNode)
     {

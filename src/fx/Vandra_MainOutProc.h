@@ -1,20 +1,43 @@
 #pragma once
 
+#include <atomic>
 #include "fx/OrletProcBase.h"
+#include "fx/VxLimiter.h"
+#include "fx/Width.h"
 
-// The last stage of the signal path: width, gain, limiter and level.
+// The last stage of the signal path: width, gain, look-ahead limiter and level.
 class Vandra_MainOutProc : public OrletProcBase
 {
 public:
-    Vandra_MainOutProc() = default;
+    Vandra_MainOutProc();
 
     const juce::String getName() const override { return "Main Output"; }
-    void prepareToPlay (double sampleRate, int blockSize) override
-    {
-        spec = { sampleRate, (juce::uint32) blockSize, 2 };
-    }
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using OrletProcBase::processBlock;
-    void reset() override {}
-    void parameterChanged (const juce::String&, float) override {}
+    void reset() override;
+
+    // Any thread: "out_width", "out_gain", "out_lev" and "out_limit" with their plain values.
+    void parameterChanged (const juce::String& id, float value) override;
+
+    // Read by tests.
+    float getTargetGain() const noexcept { return targetGain.load(); }
+    float getTargetLevel() const noexcept { return targetLevel.load(); }
+    bool isLimiterOn() const noexcept { return limiterOn.load(); }
+    const VxLimiter& getLimiter() const noexcept { return limiter; }
+    const Width<float>& getWidth() const noexcept { return width; }
+
+    static float levelToGain (float value) noexcept;
+
+private:
+    void applyTargets();
+
+    Width<float> width;
+    juce::dsp::Gain<float> gain;
+    VxLimiter limiter;
+    juce::dsp::Gain<float> level;
+    std::atomic<bool> limiterOn { false };
+    std::atomic<float> targetGain { 1.0f }, targetLevel { 1.0f };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_MainOutProc)
 };

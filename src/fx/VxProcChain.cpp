@@ -1,13 +1,202 @@
 #include "fx/VxProcChain.h"
 
-VxProcChain::VxProcChain() = default;
-VxProcChain::~VxProcChain() = default;
+namespace
+{
+// Default capacity for blocks that arrive before the first preparation.
+constexpr int defaultChunk = 512;
+} // namespace
+
+VxProcChain::VxProcChain()
+{
+    for (auto& f : needsReset)
+        f.store (true);
+    for (auto& r : onOffGain)
+        r.setCurrentAndTargetValue (0.0f);
+    dryBuffer.setSize (2, defaultChunk);
+}
+
+VxProcChain::~VxProcChain()
+{
+    // Release the holders from the last to the first.
+    for (int i = nodes.size(); --i >= 0;)
+        nodes.remove (i);
+}
+
+VxProcChain::Node::Ptr VxProcChain::addNode (OrletProcBase* node, int index)
+{
+    Node::Ptr holder (new Node (node));
+
+    juce::ReferenceCountedArray<Node> newNodes;
+    newNodes.addArray (nodes);
+    if (index < 0 || index >= newNodes.size())
+        newNodes.add (holder);
+    else
+        newNodes.insert (index, holder);
+
+    {
+        const juce::ScopedLock sl (getCallbackLock());
+        nodes.swapWith (newNodes);
+    }
+    // The old array's references go here, outside the lock.
+    return holder;
+}
+
+OrletProcBase* VxProcChain::getNodeProcessor (int i) const
+{
+    if (auto* n = nodes[i].get())
+        return n->processor.get();
+    return nullptr;
+}
+
+void VxProcChain::setParameter (int nodeIndex, int parameterIndex, float value)
+{
+    if (auto* node = getNodeProcessor (nodeIndex))
+        if (auto* p = node->getParameters()[parameterIndex])
+            p->setValueNotifyingHost (value);
+}
+
+void VxProcChain::setOnOffTarget (int nodeIndex, float target)
+{
+    if (! juce::isPositiveAndBelow (nodeIndex, numNodes) || ! std::isfinite (target))
+        return;
+    onOffGain[(size_t) nodeIndex].setTargetValue (juce::jlimit (0.0f, 1.0f, target));
+    needsReset[(size_t) nodeIndex].store (true);
+}
+
+int VxProcChain::rampStepsFor (double sampleRate) noexcept
+{
+    return (int) std::floor ((double) 0.0004f * sampleRate);
+}
 
 void VxProcChain::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    setRateAndBufferSizeDetails (sampleRate, maximumBlockSize);
+    const auto maxBlock = juce::jmax (1, maximumBlockSize);
+    setRateAndBufferSizeDetails (sampleRate, maxBlock);
+
+    const auto steps = rampStepsFor (sampleRate);
+    for (auto& r : onOffGain)
+        r.reset (steps);
+
+    dryBuffer.setSize (2, juce::jmax (maxBlock, defaultChunk));
+
+    for (auto* n : nodes)
+        n->processor->prepareToPlay (sampleRate, maxBlock);
+
+    if (resetPending.exchange (false))
+        resetNodes();
 }
 
-void VxProcChain::processBlock (juce::dsp::AudioBlock<float>&, juce::MidiBuffer&, double, bool) {}
+void VxProcChain::releaseResources()
+{
+    for (auto* n : nodes)
+        n->processor->releaseResources();
+}
 
-void VxProcChain::reset() {}
+void VxProcChain::reset()
+{
+    resetPending.store (true);
+}
+
+void VxProcChain::resetNodes()
+{
+    for (auto* n : nodes)
+        n->processor->reset();
+}
+
+void VxProcChain::setPlayHead (juce::AudioPlayHead* newPlayHead)
+{
+    const juce::ScopedLock sl (getCallbackLock());
+    juce::AudioProcessor::setPlayHead (newPlayHead);
+    for (auto* n : nodes)
+        n->processor->setPlayHead (newPlayHead);
+}
+
+double VxProcChain::getTailLengthSeconds() const
+{
+    double tail = 0.0;
+    for (auto* n : nodes)
+        tail = juce::jmax (tail, n->processor->getTailLengthSeconds());
+    return tail;
+}
+
+void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi, double bpm, bool clearTails)
+{
+    if (resetPending.exchange (false))
+        resetNodes();
+
+    for (auto& r : onOffGain)
+        r.applyTarget();
+
+    if (bpm != lastBpm)
+    {
+        lastBpm = bpm;
+        if (auto* delay = getNodeProcessor (delayNode))
+            delay->setBpm ((float) bpm);
+    }
+
+    if (clearTails)
+        for (auto i : { combNode, delayNode, reverbNode })
+            if (auto* node = getNodeProcessor (i))
+                node->clearDelayBuf();
+
+    // Nodes are prepared for blocks up to the prepared size: larger blocks run in pieces.
+    const auto total = block.getNumSamples();
+    const auto chunk = (size_t) dryBuffer.getNumSamples();
+    for (size_t start = 0; start < total; start += chunk)
+    {
+        auto sub = block.getSubBlock (start, juce::jmin (chunk, total - start));
+        processChunk (sub, midi);
+    }
+}
+
+void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi)
+{
+    const auto numSamples = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
+    const auto dryChannels = juce::jmin (numChannels, (size_t) dryBuffer.getNumChannels());
+
+    for (const auto c : order)
+    {
+        if (! juce::isPositiveAndBelow (c, nodes.size()))
+            continue;
+
+        const Node::Ptr node (nodes.getUnchecked (c));
+        auto& ramp = onOffGain[(size_t) c];
+
+        if (! ramp.isSmoothing())
+        {
+            const auto g = ramp.getTargetValue();
+            if (g <= 0.0f)
+            {
+                // Off: the signal passes; the node is reset once per on/off change.
+                if (needsReset[(size_t) c].exchange (false))
+                    node->processor->reset();
+                continue;
+            }
+
+            if (g >= 1.0f)
+            {
+                node->processor->processBlock (block, midi);
+                continue;
+            }
+        }
+
+        // Fading (or held part-way by automation): cross-fade dry and wet so nothing jumps.
+        juce::dsp::AudioBlock<float> dry (dryBuffer);
+        dry = dry.getSubsetChannelBlock (0, dryChannels).getSubBlock (0, numSamples);
+        dry.copyFrom (block.getSubsetChannelBlock (0, dryChannels));
+
+        node->processor->processBlock (block, midi);
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            const auto g = ramp.getNextValue();
+            for (size_t ch = 0; ch < dryChannels; ++ch)
+            {
+                auto* wet = block.getChannelPointer (ch);
+                const auto d = dry.getChannelPointer (ch)[i];
+                wet[i] = d + g * (wet[i] - d);
+            }
+        }
+    }
+}
