@@ -496,3 +496,34 @@ TEST (Sequencer, PlacingTheClockAtTheHostPositionEveryBlockKeepsTheGrid)
         }
     }
 }
+
+TEST (Sequencer, OneStepPerBlockAndTheWrapCountsOnce)
+{
+    // Two boundaries in one block (300 bpm: a step is 2400 samples): only the later step sounds.
+    {
+        SeqHarness h (48000.0, 4096, 300.0f);
+        h.allStepsPlaySlices();
+        h.start();
+        h.block (4096);
+        const auto ons = h.noteOns();
+        ASSERT_EQ (ons.size(), 1u);
+        EXPECT_EQ (ons[0].time, 2400);
+        EXPECT_EQ (ons[0].note, 1);
+    }
+
+    // The block holding the wrap sounds only step 1 of the new bar, at the wrap, and counts one cycle.
+    {
+        SeqHarness h;
+        h.allStepsPlaySlices();
+        h.start();
+        h.runUntil (95744, 512);
+        EXPECT_EQ (h.seq.getCycleCount(), 0);
+        const auto before = h.noteOns().size();
+        h.block (512);
+        const auto ons = h.noteOns();
+        ASSERT_EQ (ons.size(), before + 1);
+        EXPECT_EQ (ons.back().time, 96000);
+        EXPECT_EQ (ons.back().note, 16);
+        EXPECT_EQ (h.seq.getCycleCount(), 1);
+    }
+}
