@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <thread>
 #include "FxTestHelpers.h"
 #include "fx/Vandra_MainOutProc.h"
 
@@ -224,4 +225,38 @@ TEST (Vandra_MainOutProc, NonFiniteParameterValuesAreIgnored)
     EXPECT_NEAR (o.stage.getTargetGain(), 1.99526f, 1e-4f);
     auto& buf = o.run (0.1f, 0.1f);
     EXPECT_TRUE (std::isfinite (buf.getSample (0, 63)));
+}
+
+// Output parameters written on the message thread while the audio thread runs; also run under ThreadSanitizer.
+TEST (Vandra_MainOutProc, ConcurrentParameterWrites)
+{
+    Vandra_MainOutProc stage;
+    stage.prepareToPlay (48000.0, 128);
+    std::atomic<bool> stop { false };
+    std::atomic<float> peak { 0.0f };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buf (2, 128);
+        juce::MidiBuffer midi;
+        const auto src = fxtest::sine (128, 100.0, 48000.0, 1.5f);
+        while (! stop.load())
+        {
+            buf.copyFrom (0, 0, src.data(), 128);
+            buf.copyFrom (1, 0, src.data(), 128);
+            stage.processBlock (buf, midi);
+            if (stage.isLimiterOn())
+                peak = juce::jmax (peak.load(), fxtest::maxAbs (buf.getReadPointer (0), 128));
+        }
+    });
+    juce::Random rng (5);
+    for (int i = 0; i < 300; ++i)
+    {
+        stage.parameterChanged ("out_width", rng.nextFloat() * 2.0f);
+        stage.parameterChanged ("out_gain", rng.nextFloat() * 12.0f);
+        stage.parameterChanged ("out_lev", rng.nextFloat());
+        stage.parameterChanged ("out_limit", i < 150 ? 0.0f : 1.0f);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    stop = true;
+    audio.join();
+    EXPECT_TRUE (std::isfinite (peak.load()));
 }
