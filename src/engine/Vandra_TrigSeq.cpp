@@ -70,13 +70,14 @@ struct Vandra_TrigSeq::Span
 
 Vandra_TrigSeq::Vandra_TrigSeq (juce::Value& chainPos, StepData& s, SliceData& points, juce::Value& patIndex,
                                 ProbTable& shapes1, ProbTable& shapes2)
-    : patternIndex (patIndex),
-      store (s),
-      slicePoints (points),
+    : store (s),
+      slicePointTree (points.slicePoints),
       shapeTable1 (shapes1),
-      shapeTable2 (shapes2),
-      chainPosition (chainPos)
+      shapeTable2 (shapes2)
 {
+    patternIndex.referTo (patIndex);
+    chainPosition.referTo (chainPos);
+
     for (auto& g : grooveShifts)
         g.store (0.0, std::memory_order_relaxed);
     for (auto& a : accentSliders)
@@ -97,7 +98,7 @@ Vandra_TrigSeq::~Vandra_TrigSeq()
 {
     publisher.stopTimer();
     patternIndex.removeListener (this);
-    slicePoints.slicePoints.removeListener (this);
+    slicePointTree.removeListener (this);
 }
 
 void Vandra_TrigSeq::init()
@@ -112,7 +113,7 @@ void Vandra_TrigSeq::init()
     sliceNames.set ("sliceEnd", StepData::endPositionIndex);
 
     numSounding = 0;
-    slicePoints.slicePoints.addListener (this);
+    slicePointTree.addListener (this);
 
     for (int i = 0; i < orderSize; ++i)
         stepOrder[(size_t) i] = i % numSteps;

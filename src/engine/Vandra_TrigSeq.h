@@ -129,7 +129,9 @@ private:
     void valueChanged (juce::Value& v) override;
 
     MasterClock clock;
-    juce::Value& patternIndex;
+    // Own Values and tree handles that share the caller's sources: the processor's Values and slice points
+    // may be destroyed before the engine, so nothing here touches those objects after construction.
+    juce::Value patternIndex;
     std::atomic<int> selectedPattern { 0 };
     std::atomic<int> pendingPatternIndex { -1 };
     StepData& store;
@@ -143,7 +145,7 @@ private:
 
     juce::SharedResourcePointer<Vandra_ParamMaps> paramMaps;
     std::atomic<int> sliceCount { 0 };
-    SliceData& slicePoints;
+    juce::ValueTree slicePointTree;
     juce::HashMap<juce::String, int> sliceNames;
 
     std::array<SoundingNote, maxSoundingNotes> sounding {};
@@ -167,7 +169,7 @@ private:
 
     std::array<std::atomic<float>, 4> accentSliders;
     Chainer chainer;
-    juce::Value& chainPosition;
+    juce::Value chainPosition;
     bool retrigFlag = false;
     int lastPattern = -1;
 

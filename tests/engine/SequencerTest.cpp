@@ -527,3 +527,21 @@ TEST (Sequencer, OneStepPerBlockAndTheWrapCountsOnce)
         EXPECT_EQ (h.seq.getCycleCount(), 1);
     }
 }
+
+TEST (Sequencer, OutlivesTheValuesAndSlicePointsItWasGiven)
+{
+    // The processor's Values and slice points go before the engine when the plug-in is deleted.
+    StepData store;
+    ProbTable shapes1, shapes2;
+    std::unique_ptr<Vandra_TrigSeq> seq;
+    {
+        SliceData slices;
+        juce::Value chainPosition, patternIndex;
+        seq = std::make_unique<Vandra_TrigSeq> (chainPosition, store, slices, patternIndex, shapes1, shapes2);
+        slices.slicePoints.setProperty (SliceData::sliceKey (1), 0.0, nullptr);
+        EXPECT_EQ (seq->getCurSliceSize(), 1);
+    }
+    seq->parameterChanged ("ptrn_snap", 2);
+    seq->publishToMessageThread();
+    seq.reset();
+}
