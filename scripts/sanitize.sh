@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc)
+# Sanitized JUCE builds need a lot of memory per compiler.
+jobs=$(( $(nproc) > 4 ? 4 : $(nproc) ))
 
 run_with() {
   local dir=$1 flags=$2
