@@ -152,9 +152,9 @@ SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, co
             return Result::empty;
 
         // One extra zero sample feeds the last outputs that reach past the end of the file.
-        juce::AudioBuffer<float> source (numChannels, inLength + 1);
-        source.clear (inLength, 1);
-        if (! reader->read (&source, 0, inLength, 0, true, true))
+        juce::AudioBuffer<float> input (numChannels, inLength + 1);
+        input.clear (inLength, 1);
+        if (! reader->read (&input, 0, inLength, 0, true, true))
             return Result::cannotDecode;
 
         out.setSize (numChannels, outLength);
@@ -163,7 +163,7 @@ SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, co
         {
             juce::LagrangeInterpolator interpolator;
             interpolator.reset();
-            interpolator.process (ratio, source.getReadPointer (ch), out.getWritePointer (ch), outLength,
+            interpolator.process (ratio, input.getReadPointer (ch), out.getWritePointer (ch), outLength,
                                   inLength + 1, 0);
         }
     }

@@ -83,7 +83,9 @@ TEST (OnsetDetector, ClickTrainGivesOneOnsetPerClickStrongestFirst)
         EXPECT_TRUE (isOneOf (onsets[i].second, { frameStart + 49, frameStart + 50 })) << onsets[i].second;
         EXPECT_GT (onsets[i].first, 0.0f);
         if (i > 0)
+        {
             EXPECT_GT (onsets[i - 1].first, onsets[i].first);
+        }
     }
 
     // Frame 3: 3 x (1024 / 44100) x 44100 comes out just below 3072 in single precision.
@@ -229,7 +231,9 @@ TEST (OnsetDetector, CancellingShortAndEmptySamplesFindNothing)
     const auto few = analyse (detector, twoFrames, rate);
     ASSERT_LE (few.size(), 1u);
     if (! few.empty())
+    {
         EXPECT_EQ (few[0].second, 0);
+    }
 
     // An empty block keeps the last list.
     auto clicks = silence (1, 44100);
