@@ -2,39 +2,323 @@
 
 Vandra_MainEngine::Vandra_MainEngine (juce::AudioFormatManager& fm, SliceData& sd, juce::Value& chainPos,
                                       juce::Value& patIndex, VxOnsetDetector& detector)
-    : formatManager (fm), sliceData (sd), chainPosition (chainPos), patternIndex (patIndex), onsetDetector (detector)
+    : trigSeq (chainPos, stepData, sd, patIndex, shapeTable1, shapeTable2),
+      loader (fm, detector)
 {
+    spec = { 48000.0, 10, 2 };
+    tempoPhasor.prepare (spec);
+    tempoPhasor.setSyncedState (1.0);
+    tempoPhasor.jumpToRate (0.1);
+
+    // The loader's thread runs once with no file; real loads run on the thread that asks.
+    loader.onLoaded = [this] (juce::dsp::AudioBlock<float>) { requestTimer (timerRebuildRequest, 20); };
+    loader.startThread (juce::Thread::Priority::highest);
+
+    requestPoll.startTimer (2);
 }
 
 Vandra_MainEngine::~Vandra_MainEngine()
 {
-    stopTimer (0);
-    stopTimer (1);
-    stopTimer (2);
+    requestPoll.stopTimer();
+    for (int id = 0; id < 3; ++id)
+        stopTimer (id);
+    synth.clearVoices();
+    synth.clearSounds();
+    loader.stopThread (1000);
 }
 
-void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& newSpec)
+//==============================================================================
+void Vandra_MainEngine::requestTimer (int id, int intervalMs)
 {
-    spec = newSpec;
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+    {
+        timerRequestInterval[(size_t) id] = -1;
+        startTimer (id, intervalMs);
+        return;
+    }
+    timerRequestedAt[(size_t) id] = juce::Time::getMillisecondCounter();
+    timerRequestInterval[(size_t) id] = intervalMs;
 }
 
-void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, double& bpmOut,
-                                      VxEngineEventQueue&, bool& restarted, int, int)
+void Vandra_MainEngine::startRequestedTimers()
 {
-    // Silent until a sample is loaded and the voices are built.
-    buffer.clear();
-    bpmOut = bpm;
-    restarted = false;
+    const auto now = juce::Time::getMillisecondCounter();
+    for (int id = 0; id < 3; ++id)
+    {
+        const auto interval = timerRequestInterval[(size_t) id].exchange (-1);
+        if (interval >= 0)
+            startTimer (id, juce::jmax (1, interval - (int) (now - timerRequestedAt[(size_t) id].load())));
+    }
 }
 
-void Vandra_MainEngine::parameterChanged (const juce::String&, float) {}
+void Vandra_MainEngine::timerCallback (int timerID)
+{
+    stopTimer (timerID);
+    switch (timerID)
+    {
+        case timerRebuildRequest:
+            ready = false;
+            loader.rebuildRequest = true;
+            break;
+        case timerRebuild:
+            loadNewSample();
+            break;
+        case timerReady:
+            ready = true;
+            loader.rebuildRequest = false;
+            break;
+        default:
+            break;
+    }
+}
 
+//==============================================================================
 bool Vandra_MainEngine::setNewSample (juce::File& file)
 {
+    if (loader.isThreadRunning())
+        return false;
+
+    loader.rebuildRequest = false;
+    ready = false;
     sampleFile = file;
-    return false;
+    loader.setFile (file);
+    return loader.load() == SampleLoader::Result::loaded;
 }
 
-juce::ValueTree Vandra_MainEngine::getSnapTree (int) { return {}; }
+void Vandra_MainEngine::loadNewSample()
+{
+    // The loader's lock keeps a reload on another thread from swapping the buffer while the sound copies it.
+    const juce::ScopedLock sl (loader.getBufferLock());
+    auto block = loader.getSampleBlock();
+    if (block.getNumSamples() == 0)
+        return;
 
-void Vandra_MainEngine::loadSnapStateFromValueTree (int, juce::ValueTree&) {}
+    synth.clearVoices();
+    synth.clearSounds();
+
+    juce::BigInteger notes;
+    notes.setRange (0, 128, true);
+    synth.addSound (new SlicerSound ("sample", block, notes, 60, soundAttackSeconds, soundReleaseSeconds, 120.0,
+                                     spec.sampleRate));
+    for (int i = 0; i < 8; ++i)
+        synth.addVoice (new SlicerVoice (spec, stepData, shapeTable1, shapeTable2));
+    synth.setNoteStealingEnabled (true);
+    synth.setCurrentPlaybackSampleRate (spec.sampleRate);
+
+    sampleLength = (double) block.getNumSamples();
+    startTimer (timerReady, 1);
+}
+
+void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
+{
+    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, s.maximumBlockSize);
+    spec.sampleRate = s.sampleRate;
+
+    // Nothing renders while the voices are rebuilt for the new rate.
+    ready = false;
+
+    tempoPhasor.prepare (spec);
+    tempoPhasor.jumpToRate (std::abs (1.01 / (16.0 * 60.0 / bpm)));
+    if (! tempoPhasor.isSynced())
+        tempoPhasor.setSyncedState (1.0);
+    beatPhaseInc = 1.0 / ((60.0 / bpm) * 4.0 * 0.5) / spec.sampleRate;
+
+    synth.setCurrentPlaybackSampleRate (spec.sampleRate);
+    trigSeq.prepare (spec);
+    releaseSamples = (int) (soundReleaseSeconds * spec.sampleRate);
+
+    loader.setSpec (spec);
+    if (sampleFile.existsAsFile())
+    {
+        loader.setFile (sampleFile);
+        loader.load();
+    }
+
+    ready = false;
+    loader.rebuildRequest = true;
+}
+
+//==============================================================================
+void Vandra_MainEngine::updateTempo (double hostBpm)
+{
+    if (hostBpm > 0.0 && (float) hostBpm != (float) bpm)
+    {
+        bpm = hostBpm;
+        trigSeq.setBpm ((float) hostBpm);
+        tempoPhasor.jumpToRate (std::abs (1.01 / (16.0 * 60.0 / bpm)));
+        if (! tempoPhasor.isSynced())
+            tempoPhasor.setSyncedState (1.0);
+        beatPhaseInc = 1.0 / ((60.0 / bpm) * 4.0 * 0.5) / spec.sampleRate;
+    }
+}
+
+void Vandra_MainEngine::syncSequencer (double ppq)
+{
+    trigSeq.syncToHost (ppq);
+}
+
+void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double& bpmOut,
+                                      VxEngineEventQueue& queue, bool& restarted, int midiPattern,
+                                      int midiPatternOffset)
+{
+    const auto n = buffer.getNumSamples();
+
+    if (! ready.load())
+    {
+        if (loader.rebuildRequest.exchange (false))
+            requestTimer (timerRebuild, 10);
+        buffer.clear();
+        return;
+    }
+
+    juce::Optional<juce::AudioPlayHead::PositionInfo> position;
+    if (auto* head = getPlayHead())
+        position = head->getPosition();
+
+    bool hostSynced = false;
+    int loopRestart = -1;
+    const bool playing = position.hasValue() && position->getIsPlaying();
+
+    auto stopTransport = [&] {
+        bpmOut = bpm;
+        awaitingBeat = true;
+        restartPending = true;
+        chainerSyncPending = true;
+        nearLoopEnd = false;
+    };
+
+    if (! playing)
+    {
+        stopTransport();
+    }
+    else
+    {
+        updateTempo (position->getBpm().orFallback (0.0));
+        bpmOut = bpm;
+
+        const auto ppqOpt = position->getPpqPosition();
+        if (! ppqOpt.hasValue())
+        {
+            stopTransport();
+        }
+        else if (*ppqOpt >= 0.0)
+        {
+            const auto ppq = *ppqOpt;
+            auto chainerStep = [&] {
+                if (chainerSyncPending)
+                {
+                    chainerSyncPending = false;
+                    trigSeq.chainerSyncToHostSongPos (ppq);
+                }
+            };
+
+            if (! cubaseFlag || ! awaitingBeat)
+            {
+                syncSequencer (ppq);
+                hostSynced = true;
+                chainerStep();
+            }
+            else
+            {
+                syncSequencer (ppq);
+                double phase = ppq - std::floor (ppq);
+                for (int i = 0; i < n; ++i)
+                {
+                    phase += beatPhaseInc;
+                    phase -= std::floor (phase);
+                    if (phase > 0.017 && phase < 0.1)
+                    {
+                        awaitingBeat = false;
+                        syncSequencer (ppq);
+                        hostSynced = true;
+                        chainerStep();
+                        break;
+                    }
+                }
+            }
+
+            // Loop watch: look-ahead and distance to the loop end both in quarter notes.
+            const auto loop = position->getLoopPoints();
+            if (! position->getIsLooping() || ! loop.hasValue())
+                nearLoopEnd = false;
+
+            if (hostSynced && position->getIsLooping() && loop.hasValue()
+                && loop->ppqStart <= ppq && ppq <= loop->ppqEnd)
+            {
+                const auto lookahead = (double) n * bpm / (60.0 * spec.sampleRate);
+                if (! nearLoopEnd)
+                {
+                    loopRestart = -1;
+                    if (loop->ppqEnd - (ppq + lookahead) < 0.05)
+                        nearLoopEnd = true;
+                }
+                else
+                {
+                    loopRestart = ppq < (double) lastLoopPpq ? 0 : -1;
+                    if (ppq - loop->ppqStart < 0.5)
+                        nearLoopEnd = false;
+                }
+                lastLoopPpq = (float) ppq;
+            }
+        }
+    }
+
+    noteBuffer.clear();
+    if (hostSynced && restartPending)
+    {
+        trigSeq.reset();
+        restarted = true;
+        restartPending = false;
+    }
+
+    VxTrigState trigState { -1, false, -1, -1 };
+    startSteps.clear();
+    midiTrig.process (midi, trigState, startSteps, n);
+
+    const auto voiceCount = synth.getNumVoices();
+
+    trigSeq.processBlock (noteBuffer, queue, trigState, startSteps, hostSynced, sampleLength.load(),
+                          releaseSamples.load(), loopRestart, nearLoopEnd, midiPattern, midiPatternOffset, n);
+
+    if (voiceCount > 0)
+    {
+        synth.renderNextBlock (buffer, noteBuffer, 0, n);
+        const auto length = sampleLength.load();
+        for (int i = 0; i < 8; ++i)
+        {
+            float pos = 0.0f;
+            if (i < synth.getNumVoices() && length > 0.0)
+                if (auto* v = dynamic_cast<SlicerVoice*> (synth.getVoice (i)); v != nullptr && v->isVoiceActive())
+                    pos = (float) (v->getCurrentSamplePosition() / length);
+            voicePos[(size_t) i].exchange (pos);
+        }
+    }
+}
+
+void Vandra_MainEngine::parameterChanged (const juce::String& id, float value)
+{
+    trigSeq.parameterChanged (id, value);
+}
+
+//==============================================================================
+juce::ValueTree Vandra_MainEngine::getSnapTree (int pattern)
+{
+    if (! juce::isPositiveAndBelow (pattern, StepData::numPatterns))
+        return {};
+    juce::ValueTree out;
+    trigSeq.getSnapTree (pattern, out);
+    return out;
+}
+
+void Vandra_MainEngine::loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree)
+{
+    if (juce::isPositiveAndBelow (pattern, StepData::numPatterns))
+        stepData.loadSnapStateFromValueTree (pattern, tree);
+}
+
+void Vandra_MainEngine::copyPasteSnapshot (int from, int to)
+{
+    if (juce::isPositiveAndBelow (from, StepData::numPatterns) && juce::isPositiveAndBelow (to, StepData::numPatterns))
+        trigSeq.copyPasteSnapshot (from, to);
+}

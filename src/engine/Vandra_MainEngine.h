@@ -1,17 +1,30 @@
 #pragma once
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <array>
 #include <atomic>
 
 #include "engine/VxAudioProcBase.h"
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 #include "engine/VxMidiTrig.h"
+#include "engine/StepData.h"
+#include "engine/ProbTable.h"
+#include "engine/SampleLoader.h"
+#include "engine/Vandra_TrigSeq.h"
+#include "engine/Vandra_SlicerEngine.h"
+#include "engine/Vandra_ParamMaps.h"
+#include "engine/WaveTables.h"
+#include "vx_dsp/VxPhasor.h"
 
-// The slice engine: turns the sample, the host transport, MIDI and the engine parameters into audio.
+// The slice engine: turns the sample, the host transport, MIDI and the engine parameters into the audio of up
+// to eight slice voices. Timers asked for from the audio or a loading thread are parked in atomics and started
+// by a message-thread poll, so those threads never lock or allocate for them.
 class Vandra_MainEngine : public VxAudioProcBase, public juce::MultiTimer
 {
 public:
+    enum TimerId { timerReady = 0, timerRebuildRequest = 1, timerRebuild = 2 };
+
     Vandra_MainEngine (juce::AudioFormatManager& formatManager, SliceData& sliceData, juce::Value& chainPosition,
                        juce::Value& patternIndex, VxOnsetDetector& onsetDetector);
     ~Vandra_MainEngine() override;
@@ -22,30 +35,80 @@ public:
                        VxEngineEventQueue& queue, bool& restarted, int midiPattern, int midiPatternOffset) override;
     using VxAudioProcBase::processBlock;
     void parameterChanged (const juce::String& id, float value) override;
-    void timerCallback (int) override {}
-
-    juce::Value& getStepPosSrc() { return stepPosition; }
+    void timerCallback (int timerID) override;
 
     // Message thread. Reads, resamples and analyses `file`; false when it was refused or could not be read.
     bool setNewSample (juce::File& file);
-    void setMonoMode (bool mono) noexcept { monoMode = mono; }
-    bool getMonoMode() const noexcept { return monoMode.load(); }
+    // Message thread (timer 2): rebuilds the synthesiser from the loaded sample.
+    void loadNewSample();
+
+    juce::Value getStepPosSrc() { return trigSeq.getStepPosSource(); }
+    int getCurStepSize() const { return trigSeq.getCurStepSize(); }
+    int getCurSliceSize() const { return trigSeq.getCurSliceSize(); }
+
+    void setMonoMode (bool mono) noexcept { trigSeq.monoMode = mono; }
+    bool getMonoMode() const noexcept { return trigSeq.monoMode.load(); }
 
     // The value tree of pattern 0..23 (the same tree, not a copy); invalid when out of range.
     juce::ValueTree getSnapTree (int pattern);
     // Loads a stored pattern tree into pattern 0..23; values are clamped to their ranges.
     void loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree);
+    void copyPasteSnapshot (int from, int to);
 
-    VxMidiTrig midiTrig;
+    bool isReady() const noexcept { return ready.load(); }
+    int getNumVoices() { return synth.getNumVoices(); }
+    float getVoicePosition (int voice) const noexcept
+    {
+        return juce::isPositiveAndBelow (voice, 8) ? voicePos[(size_t) voice].load() : 0.0f;
+    }
+    double getSampleLength() const noexcept { return sampleLength.load(); }
+    const juce::File& getSampleFile() const noexcept { return sampleFile; }
+
+    juce::File sampleFile;
+    std::atomic<double> sampleLength { 0.0 };
+    double soundAttackSeconds = 0.0035;
+    double soundReleaseSeconds = 0.005;
+    std::atomic<int> releaseSamples { 0 };
     std::atomic<bool> sampleMissing { false };
 
+    Slicer synth;
+    StepData stepData;
+    ProbTable shapeTable1, shapeTable2;
+    Vandra_TrigSeq trigSeq;
+    VxMidiTrig midiTrig;
+
 private:
-    juce::AudioFormatManager& formatManager;
-    SliceData& sliceData;
-    juce::Value& chainPosition;
-    juce::Value& patternIndex;
-    VxOnsetDetector& onsetDetector;
-    juce::Value stepPosition;
-    juce::File sampleFile;
-    std::atomic<bool> monoMode { true };
+    class RequestPoll : public juce::Timer
+    {
+    public:
+        explicit RequestPoll (Vandra_MainEngine& e) : engine (e) {}
+        void timerCallback() override { engine.startRequestedTimers(); }
+    private:
+        Vandra_MainEngine& engine;
+    };
+
+    void requestTimer (int id, int intervalMs);
+    void startRequestedTimers();
+    void updateTempo (double hostBpm);
+    void syncSequencer (double ppq);
+
+    juce::MidiBuffer noteBuffer;
+    std::array<std::atomic<float>, 8> voicePos {};
+    juce::SharedResourcePointer<Vandra_ParamMaps> paramMaps;
+    juce::SharedResourcePointer<WaveTables> waveTables;
+
+    vx::vxdsp::VxPhasor<double> tempoPhasor;
+    bool nearLoopEnd = false;
+    std::atomic<bool> ready { false };
+    float lastLoopPpq = -1.0f;
+    bool chainerSyncPending = true;
+    VxStartStepQueue startSteps;
+
+    SampleLoader loader;
+
+    std::array<std::atomic<juce::uint32>, 3> timerRequestedAt {};
+    std::array<std::atomic<int>, 3> timerRequestInterval { -1, -1, -1 };
+    RequestPoll requestPoll { *this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_MainEngine)
 };
