@@ -209,7 +209,8 @@ void VxCLAF_PanelSelButton::drawButtonText (juce::Graphics& g, juce::TextButton&
 void VxCLAF_ArrangerButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
 {
     const auto b = button.getLocalBounds();
-    if (b != lastBounds)
+    // the stored bounds start empty: a first cell of that size must still get its gradient
+    if (b != lastBounds || gradient.getNumColours() == 0)
     {
         lastBounds = b;
         const auto c = col (button, TB::buttonColourId);

@@ -92,7 +92,8 @@ void VxCLAF_FxKnob::paintTrackAndArc (juce::Graphics& g, float angle, juce::Slid
 void VxCLAF_FxKnob::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
                                       float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
 {
-    if (geo.needsUpdate (width, height))
+    // the cached size starts at 0 x 0, so a first paint at that size must still build the geometry
+    if (geo.needsUpdate (width, height) || shadow == nullptr)
         updateGeometry (x, y, width, height, slider);
 
     const bool enabled = slider.isEnabled();
