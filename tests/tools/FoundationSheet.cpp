@@ -4,6 +4,8 @@
 #include "gui/base/Vandra_Theme.h"
 #include "gui/base/VxStepWaveData.h"
 
+#include <BinaryData.h>
+
 namespace
 {
 struct SheetToolbarItem : juce::ToolbarItemComponent
@@ -259,8 +261,30 @@ void addMainAndToolbarLooks (ContactSheet& sheet)
 }
 } // namespace
 
+void addSvgResources (ContactSheet& sheet)
+{
+    sheet.section ("Embedded SVG icons (resources/svg)");
+    const struct { const char* name; const char* data; int size; } icons[] = {
+        { "folder_svg", BinaryData::folder_svg_svg, BinaryData::folder_svg_svgSize },
+        { "file_svg", BinaryData::file_svg_svg, BinaryData::file_svg_svgSize },
+        { "hammer_svg", BinaryData::hammer_svg_svg, BinaryData::hammer_svg_svgSize },
+    };
+    for (const auto& icon : icons)
+    {
+        const auto* data = icon.data;
+        const int size = icon.size;
+        sheet.cell (icon.name, 48, 48, [data, size] (juce::Graphics& g, juce::Rectangle<int> r)
+        {
+            g.fillAll (juce::Colour (0xff4e7496u));
+            if (auto d = juce::Drawable::createFromImageData (data, (size_t) size))
+                d->drawWithin (g, r.toFloat().reduced (4.0f), juce::RectanglePlacement::centred, 1.0f);
+        });
+    }
+}
+
 void addFoundationSheets (ContactSheet& sheet)
 {
+    addSvgResources (sheet);
     addPalette (sheet);
     addTypefaces (sheet);
     addStepIcons (sheet);
