@@ -76,7 +76,9 @@ void Vandra_MainEngine::timerCallback (int timerID)
 //==============================================================================
 bool Vandra_MainEngine::setNewSample (juce::File& file)
 {
-    if (loader.isThreadRunning())
+    // The loader's own thread runs once at construction with no file and ends at once; a load asked for in
+    // that moment waits for it instead of being lost.
+    if (loader.isThreadRunning() && ! loader.waitForThreadToExit (1000))
         return false;
 
     loader.rebuildRequest = false;

@@ -93,7 +93,7 @@ void SlicerVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
     readPos = reverse ? sliceStart + sliceLength : sliceStart;
     publishedPos = readPos;
 
-    const float lev = (1.0f - (velocity - 0.5f) * 2.0f) * (float) (double) pattern.volume[(size_t) step];
+    const float lev = (1.0f - (accentVelocity (velocity) - 0.5f) * 2.0f) * (float) (double) pattern.volume[(size_t) step];
     level[0] = level[1] = lev > 0.0f ? lev : 0.0f;
 
     const int attackSamples = s->getAttackSamples();

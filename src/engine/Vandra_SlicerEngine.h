@@ -57,6 +57,13 @@ public:
     // Read position at the end of the last rendered block while the key is down or the envelope is open; else 0.
     double getCurrentSamplePosition() const noexcept;
 
+    // MIDI carries the accent velocity in 7 bits (0.5 arrives as 64/127). Taking the lower edge of the
+    // received step brings the sequencer's 0.5 back to exactly 0.5, so an unaccented step plays at full level.
+    static float accentVelocity (float received) noexcept
+    {
+        return ((float) juce::roundToInt (received * 127.0f) - 0.5f) / 127.0f;
+    }
+
     // Inspection for tests and the play-position display.
     double getPitchRatio() const noexcept { return pitchRatio; }
     double getSliceStart() const noexcept { return sliceStart; }

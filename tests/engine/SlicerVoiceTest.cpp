@@ -18,7 +18,10 @@ struct NoteEvent
 };
 
 float deliveredVelocity (float v) { return juce::MidiMessage::noteOn (1, 0, v).getFloatVelocity(); }
-float levelFor (float v, double volume) { return (1.0f - (deliveredVelocity (v) - 0.5f) * 2.0f) * (float) volume; }
+float levelFor (float v, double volume)
+{
+    return (1.0f - (SlicerVoice::accentVelocity (deliveredVelocity (v)) - 0.5f) * 2.0f) * (float) volume;
+}
 
 juce::AudioBuffer<float> makeRamp (int n)
 {
@@ -266,9 +269,9 @@ TEST (SlicerVoiceTest, VelocityAndVolumeSetLevel)
         // A silent step still runs its course.
         EXPECT_EQ (rig.activeVoices(), 1);
     }
-    // The accent range: 0.5 plays (nearly, after MIDI's 7 bits) full, 0.95 a tenth.
-    EXPECT_NEAR (levelFor (0.5f, 1.0), 1.0f, 0.02f);
-    EXPECT_NEAR (levelFor (0.95f, 1.0), 0.1f, 0.01f);
+    // The accent range survives MIDI's 7 bits: 0.5 plays at exactly full level, 0.95 about a tenth.
+    EXPECT_FLOAT_EQ (levelFor (0.5f, 1.0), 1.0f);
+    EXPECT_NEAR (levelFor (0.95f, 1.0), 0.1f, 0.005f);
 }
 
 TEST (SlicerVoiceTest, AttackRampLengths)

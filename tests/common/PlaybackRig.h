@@ -1,0 +1,113 @@
+#pragma once
+
+#include "core/PluginProcessor.h"
+#include "engine/Vandra_MainEngine.h"
+#include "MessagePump.h"
+#include "TestFiles.h"
+
+// A host transport the tests move by hand.
+struct FakePlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples ((juce::int64) (ppq * 60.0 / bpm * rate));
+        info.setIsLooping (looping);
+        if (looping)
+            info.setLoopPoints (LoopPoints { loopStart, loopEnd });
+        return info;
+    }
+
+    double bpm = 120.0, rate = 48000.0, ppq = 0.0, loopStart = 0.0, loopEnd = 0.0;
+    bool playing = false, looping = false;
+};
+
+// The whole processor driven like a host: prepare, a play head, blocks, and the message loop between them.
+struct PlaybackRig
+{
+    explicit PlaybackRig (double sampleRate = 48000.0, int blockSize = 512) : rate (sampleRate), block (blockSize)
+    {
+        head.rate = rate;
+        p.setPlayHead (&head);
+        p.prepareToPlay (rate, block);
+    }
+
+    // Renders `numSamples` with the transport moving when playing; appends both channels.
+    void render (int numSamples, juce::MidiBuffer* midiForFirstBlock = nullptr)
+    {
+        int done = 0;
+        while (done < numSamples)
+        {
+            const auto n = juce::jmin (block, numSamples - done);
+            juce::AudioBuffer<float> buffer (2, n);
+            juce::MidiBuffer midi;
+            if (midiForFirstBlock != nullptr && done == 0)
+                midi = *midiForFirstBlock;
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < n; ++i)
+            {
+                left.push_back (buffer.getSample (0, i));
+                right.push_back (buffer.getSample (1, i));
+            }
+            if (head.playing)
+            {
+                head.ppq += n * head.bpm / (60.0 * rate);
+                if (head.looping && head.ppq >= head.loopEnd)
+                    head.ppq = head.loopStart + (head.ppq - head.loopEnd);
+            }
+            done += n;
+        }
+    }
+
+    // Runs silent blocks and the message loop until the engine is ready; false after `timeoutMs`.
+    bool waitUntilReady (int timeoutMs = 1000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! p.engine->isReady())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            p.processBlock (buffer, midi);
+            pumpMessages (2);
+        }
+        return true;
+    }
+
+    void setSlices (std::initializer_list<double> starts, double end = 1.0)
+    {
+        int n = 1;
+        for (auto s : starts)
+            p.sliceData.slicePoints.setProperty (SliceData::sliceKey (n++), s, nullptr);
+        p.sliceData.slicePoints.setProperty ("sliceEnd", end, nullptr);
+    }
+
+    // Steps 1..count on with slices 0..count-1, the rest off.
+    void playStepsInOrder (int count)
+    {
+        for (int s = 0; s < 16; ++s)
+        {
+            p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindOnOff, s), s < count ? 1.0f : 0.0f);
+            p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s), (float) (s % 32));
+        }
+    }
+
+    void clearOutput() { left.clear(); right.clear(); }
+
+    double rate;
+    int block;
+    FakePlayHead head;
+    VandraAudioProcessor p;
+    std::vector<float> left, right;
+};
+
+// Writes four equal plateaus at 0.1, 0.2, 0.3 and 0.4 (2 s at `rate`).
+inline bool writePlateaus (const juce::File& f, double rate)
+{
+    const int length = (int) (2.0 * rate);
+    return writeWav (f, rate, 1, length, [length] (int, int i) { return 0.1f * (float) (1 + (4 * i) / length); });
+}

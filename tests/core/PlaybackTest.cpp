@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+#include "PlaybackRig.h"
+
+namespace
+{
+struct PlateauCase { double rate; int block; };
+}
+
+class PlateauPlayback : public ::testing::TestWithParam<PlateauCase> {};
+
+TEST_P (PlateauPlayback, EachStepCarriesItsSliceAtItsTime)
+{
+    const auto [rate, block] = GetParam();
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
+
+    PlaybackRig rig (rate, block);
+    rig.p.loadingNewSample (wav);
+    ASSERT_FALSE (rig.p.sampleMissing.load());
+    ASSERT_TRUE (rig.waitUntilReady());
+    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    rig.playStepsInOrder (4);
+
+    rig.head.playing = true;
+    rig.head.ppq = 0.0;
+    const auto stepLength = rate * 60.0 / 120.0 / 4.0; // a sixteenth at 120 bpm
+    const auto bar = (int) std::lround (16 * stepLength);
+    rig.render (2 * bar + 100);
+
+    for (int cycle = 0; cycle < 2; ++cycle)
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto middle = (size_t) (cycle * bar + (int) ((k + 0.5) * stepLength));
+            EXPECT_NEAR (rig.left[middle], 0.1f * (float) (k + 1), 1e-4) << "rate " << rate << " cycle " << cycle << " step " << k;
+            EXPECT_NEAR (rig.right[middle], 0.1f * (float) (k + 1), 1e-4);
+        }
+    // Steps 5 to 16 are off: the rest of the bar is silent.
+    const auto quietFrom = (size_t) (5 * stepLength);
+    EXPECT_NEAR (rig.left[quietFrom + (size_t) (3 * stepLength)], 0.0f, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, PlateauPlayback,
+                          ::testing::Values (PlateauCase { 48000.0, 512 }, PlateauCase { 44100.0, 256 },
+                                             PlateauCase { 96000.0, 1024 }));
+
+TEST (Playback, SilentUntilReadyThenSoundsWithin100ms)
+{
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
+
+    PlaybackRig rig;
+    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    rig.playStepsInOrder (16);
+    rig.head.playing = true;
+    rig.p.loadingNewSample (wav);
+
+    // Silent while the engine is not ready.
+    rig.render (512);
+    EXPECT_EQ (juce::FloatVectorOperations::findMaximum (rig.left.data(), (int) rig.left.size()), 0.0f);
+
+    const auto start = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (rig.waitUntilReady (1000));
+    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 100u);
+
+    rig.clearOutput();
+    rig.render (48000);
+    EXPECT_GT (juce::FloatVectorOperations::findMaximum (rig.left.data(), (int) rig.left.size()), 0.05f);
+}
+
+TEST (Playback, MissingOrBrokenFileStaysSilentAndIsReported)
+{
+    TempFolder tmp;
+    const auto broken = tmp.file ("broken.wav");
+    broken.replaceWithText ("RIFF but not really");
+    for (const auto& f : { broken, tmp.file ("gone.wav"), tmp.dir })
+    {
+        PlaybackRig rig;
+        rig.playStepsInOrder (16);
+        rig.head.playing = true;
+        rig.p.loadingNewSample (f);
+        EXPECT_TRUE (rig.p.sampleMissing.load()) << f.getFullPathName();
+        EXPECT_EQ (rig.p.missingSampleName, f.getFileName());
+        EXPECT_FALSE (rig.waitUntilReady (150));
+        rig.render (4096);
+        EXPECT_EQ (juce::FloatVectorOperations::findMaximum (rig.left.data(), (int) rig.left.size()), 0.0f);
+    }
+}
