@@ -149,3 +149,42 @@ TEST (ParamMaps, ChangesFromAnotherThreadReachTheTreeOnTheMessageThread)
     EXPECT_NEAR ((double) h.store.getPattern (0).tree["groove_amt"], 0.5, 1e-9);
     EXPECT_EQ ((int) h.patternIndex.getValue(), 2);
 }
+
+TEST (ParamMaps, AutomationWhileTheSequencerRuns)
+{
+    // Host automation on one thread, audio on another, the message thread copying trees and Values.
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.start();
+
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        for (int i = 0; i < 3000; ++i)
+            h.block (64);
+        done = true;
+    });
+    std::thread automation ([&] {
+        for (int i = 0; ! done; ++i)
+        {
+            const auto n = juce::String (i % 16 + 1);
+            h.param ("grid_pitchstep" + n, (float) (i % 97));
+            h.param ("grid_sdivstep" + n, (float) (i % 8));
+            h.param ("seq_spd", (float) (i % 4));
+            h.param ("grv_adj" + n, (float) (i % 10) / 10.0f);
+            h.param ("ptrn_chn_onoff", (float) (i % 2));
+            h.param ("ptrn_snap", (float) (i % 3));
+            h.param ("slctable1_slice" + juce::String (i % 4 + 1), (float) (i % 101));
+        }
+        h.param ("grid_pitchstep1", 50);
+    });
+    while (! done)
+        h.seq.publishToMessageThread();
+    audio.join();
+    automation.join();
+    h.seq.publishToMessageThread();
+
+    const int p = h.seq.getSelectedPattern();
+    EXPECT_EQ ((int) h.store.getPattern (p).pitch[0], 50);
+    EXPECT_EQ ((int) h.store.getPattern (p).tree["grid_pitchstep1"], 50);
+    EXPECT_EQ ((int) h.patternIndex.getValue(), p);
+}
