@@ -32,7 +32,7 @@ juce::Font boldAt (const char* face, float points)
 } // namespace
 
 //==============================================================================
-void VxCLAF_FxKnob::drawButtonShape (juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour base, float shade)
+void VxFxKnobPainter::drawCap (juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour base, float shade)
 {
     const auto r = area.toFloat();
     g.setGradientFill (juce::ColourGradient (base.brighter (0.2f), (float) (area.getX() + area.getWidth() / 2), 0.5f * shade,
@@ -43,7 +43,7 @@ void VxCLAF_FxKnob::drawButtonShape (juce::Graphics& g, juce::Rectangle<int>& ar
     g.fillEllipse (r);
 }
 
-void VxCLAF_FxKnob::updateGeometry (int x, int, int width, int height, juce::Slider& slider)
+void VxFxKnobPainter::updateGeometry (VxCLAF_Base& look, int x, int width, int height, juce::Slider& slider)
 {
     geo.width = width;
     geo.height = height;
@@ -56,9 +56,24 @@ void VxCLAF_FxKnob::updateGeometry (int x, int, int width, int height, juce::Sli
     const int areaH = juce::jmax (0, bottom - top);
     knobCentre (geo, x, top, bottom, width, height, 0.74f);
     const float d = 2.0f * geo.radius;
+    const float thickness = juce::jmax (1.0f, 0.06f * (float) width);
 
-    geo.track = strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, arcStart, arcEnd, juce::jmax (1.0f, 0.06f * (float) width),
-                            juce::PathStrokeType::beveled, juce::PathStrokeType::square);
+    if (bipolar)
+    {
+        geo.track = strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, arcStart, gapLeft, thickness,
+                                juce::PathStrokeType::beveled, juce::PathStrokeType::square);
+        geo.track.addPath (strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, gapRight, arcEnd, thickness,
+                                       juce::PathStrokeType::beveled, juce::PathStrokeType::square));
+
+        const float sw = (float) geo.labelStrip.getWidth(), sh = (float) geo.labelStrip.getHeight();
+        geo.centreMark.clear();
+        geo.centreMark.addTriangle (geo.cx, 1.4f * sh, 0.47f * sw, 0.9f * sh, 0.53f * sw, 0.9f * sh);
+    }
+    else
+    {
+        geo.track = strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, arcStart, arcEnd, thickness,
+                                juce::PathStrokeType::beveled, juce::PathStrokeType::square);
+    }
 
     const int side = juce::jmax (0, b.getHeight() - 2 * juce::roundToInt (0.33f * d));
     outerCap = { (int) geo.cx - side / 2, (int) geo.cy - side / 2, side, side };
@@ -72,94 +87,32 @@ void VxCLAF_FxKnob::updateGeometry (int x, int, int width, int height, juce::Sli
     if (shadow == nullptr)
         shadow = std::make_unique<juce::DropShadow> (juce::Colour (0x90000000u), 4, juce::Point<int> (0, 0));
 
-    drawForcusLinePath (geo.focus, juce::Rectangle<int> (b.getX() + 3, top + 1, juce::jmax (0, b.getWidth() - 6),
-                                                          areaH > 2 ? areaH - 2 : 0).toFloat(), 0.093f);
+    look.drawForcusLinePath (geo.focus, juce::Rectangle<int> (b.getX() + 3, top + 1, juce::jmax (0, b.getWidth() - 6),
+                                                               areaH > 2 ? areaH - 2 : 0).toFloat(), 0.093f);
 }
 
-void VxCLAF_FxKnob::paintTrackAndArc (juce::Graphics& g, float angle, juce::Slider& slider)
-{
-    g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
-    g.strokePath (geo.track, juce::PathStrokeType (1.0f));
-
-    if (slider.isEnabled())
-    {
-        g.setColour (slider.findColour (juce::Slider::trackColourId).withAlpha (0.5f));
-        g.fillPath (strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, arcStart, angle, juce::jmax (1.0f, 0.06f * (float) geo.width),
-                                juce::PathStrokeType::beveled, juce::PathStrokeType::square));
-    }
-}
-
-void VxCLAF_FxKnob::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos,
-                                      float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
-{
-    // the cached size starts at 0 x 0, so a first paint at that size must still build the geometry
-    if (geo.needsUpdate (width, height) || shadow == nullptr)
-        updateGeometry (x, y, width, height, slider);
-
-    const bool enabled = slider.isEnabled();
-    const float angle = rotaryStartAngle + pos * (rotaryEndAngle - rotaryStartAngle);
-    const auto outline = slider.findColour (juce::Slider::rotarySliderOutlineColourId);
-
-    paintTrackAndArc (g, angle, slider);
-
-    shadow->drawForPath (g, capShadow);
-
-    const int e = (int) (0.015f * (float) geo.bounds.getHeight());
-    auto cap = outerCap.reduced (e);
-    drawButtonShape (g, cap, juce::Colour (0xff323232u), (float) innerCap.getWidth());
-    g.setColour (juce::Colour (0xff808080u));
-    g.drawEllipse (cap.toFloat(), 1.0f);
-
-    if (enabled)
-    {
-        const float r = geo.radius;
-        juce::Path pointer;
-        pointer.addRectangle (-0.08f * r, -0.6f * r, 0.16f * r, 0.48f * r);
-        pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (geo.cx, geo.cy));
-        g.setColour (juce::Colours::white.darker (0.1f));
-        g.fillPath (pointer);
-
-        if (slider.isMouseOverOrDragging())
-        {
-            g.setColour (outline);
-            g.strokePath (geo.focus, juce::PathStrokeType (1.2f));
-        }
-    }
-
-    if (slider.getName() != "bal")
-    {
-        g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
-        g.setFont (boldAt ("Bold", 0.7f * (float) geo.labelStrip.getHeight()));
-        g.drawFittedText (slider.getName(), geo.labelStrip, juce::Justification::centredTop, 1, 0.5f);
-    }
-}
-
-//==============================================================================
-void VxCLAF_FxKnobBi::updateGeometry (int x, int y, int width, int height, juce::Slider& slider)
-{
-    VxCLAF_FxKnob::updateGeometry (x, y, width, height, slider);
-
-    const float thickness = juce::jmax (1.0f, 0.06f * (float) width);
-    geo.track = strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, arcStart, gapLeft, thickness,
-                            juce::PathStrokeType::beveled, juce::PathStrokeType::square);
-    geo.track.addPath (strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, gapRight, arcEnd, thickness,
-                                   juce::PathStrokeType::beveled, juce::PathStrokeType::square));
-
-    const float sw = (float) geo.labelStrip.getWidth(), sh = (float) geo.labelStrip.getHeight();
-    geo.centreMark.clear();
-    geo.centreMark.addTriangle (geo.cx, 1.4f * sh, 0.47f * sw, 0.9f * sh, 0.53f * sw, 0.9f * sh);
-}
-
-void VxCLAF_FxKnobBi::paintTrackAndArc (juce::Graphics& g, float angle, juce::Slider& slider)
+void VxFxKnobPainter::paintTrackAndArc (juce::Graphics& g, float angle, juce::Slider& slider)
 {
     const auto outline = slider.findColour (juce::Slider::rotarySliderOutlineColourId);
     const auto track = slider.findColour (juce::Slider::trackColourId);
     const bool enabled = slider.isEnabled();
-    const double value = slider.getValue();
+    const float thickness = juce::jmax (1.0f, 0.06f * (float) geo.width);
 
     g.setColour (outline);
     g.strokePath (geo.track, juce::PathStrokeType (1.0f));
 
+    if (! bipolar)
+    {
+        if (enabled)
+        {
+            g.setColour (track.withAlpha (0.5f));
+            g.fillPath (strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, arcStart, angle, thickness,
+                                    juce::PathStrokeType::beveled, juce::PathStrokeType::square));
+        }
+        return;
+    }
+
+    const double value = slider.getValue();
     if (value == 0.5 && enabled)
     {
         g.setColour (track.withAlpha (0.6f));
@@ -175,9 +128,52 @@ void VxCLAF_FxKnobBi::paintTrackAndArc (juce::Graphics& g, float angle, juce::Sl
     if (enabled && value != 0.5)
     {
         g.setColour (track.withAlpha (0.5f));
-        g.fillPath (strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, value < 0.5 ? gapLeft : gapRight, angle,
-                                juce::jmax (1.0f, 0.06f * (float) geo.width), juce::PathStrokeType::beveled,
-                                juce::PathStrokeType::square));
+        g.fillPath (strokedArc (geo.cx, geo.cy, 0.95f * geo.radius, value < 0.5 ? gapLeft : gapRight, angle, thickness,
+                                juce::PathStrokeType::beveled, juce::PathStrokeType::square));
+    }
+}
+
+void VxFxKnobPainter::paint (VxCLAF_Base& look, juce::Graphics& g, int x, int, int width, int height, float pos,
+                             float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)
+{
+    // the cached size starts at 0 x 0, so a first paint at that size must still build the geometry
+    if (geo.needsUpdate (width, height) || shadow == nullptr)
+        updateGeometry (look, x, width, height, slider);
+
+    const bool enabled = slider.isEnabled();
+    const float angle = rotaryStartAngle + pos * (rotaryEndAngle - rotaryStartAngle);
+
+    paintTrackAndArc (g, angle, slider);
+
+    shadow->drawForPath (g, capShadow);
+
+    const int e = (int) (0.015f * (float) geo.bounds.getHeight());
+    auto cap = outerCap.reduced (e);
+    drawCap (g, cap, juce::Colour (0xff323232u), (float) innerCap.getWidth());
+    g.setColour (juce::Colour (0xff808080u));
+    g.drawEllipse (cap.toFloat(), 1.0f);
+
+    if (enabled)
+    {
+        const float r = geo.radius;
+        juce::Path pointer;
+        pointer.addRectangle (-0.08f * r, -0.6f * r, 0.16f * r, 0.48f * r);
+        pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (geo.cx, geo.cy));
+        g.setColour (juce::Colours::white.darker (0.1f));
+        g.fillPath (pointer);
+
+        if (slider.isMouseOverOrDragging())
+        {
+            g.setColour (slider.findColour (juce::Slider::rotarySliderOutlineColourId));
+            g.strokePath (geo.focus, juce::PathStrokeType (1.2f));
+        }
+    }
+
+    if (slider.getName() != "bal")
+    {
+        g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
+        g.setFont (boldAt ("Bold", 0.7f * (float) geo.labelStrip.getHeight()));
+        g.drawFittedText (slider.getName(), geo.labelStrip, juce::Justification::centredTop, 1, 0.5f);
     }
 }
 

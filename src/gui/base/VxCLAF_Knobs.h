@@ -13,39 +13,71 @@ struct VxKnobGeometry
     bool needsUpdate (int w, int h) const noexcept { return w != width || h != height; }
 };
 
+// The effect knobs' drawing and their per-size geometry; bipolar knobs have a gap at the top and a centre mark.
+class VxFxKnobPainter
+{
+public:
+    explicit VxFxKnobPainter (bool isBipolar) : bipolar (isBipolar) {}
+
+    void paint (VxCLAF_Base& look, juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
+                float rotaryStartAngle, float rotaryEndAngle, juce::Slider&);
+
+    // The knob cap: a radial shade and a gloss over the ellipse of area.
+    static void drawCap (juce::Graphics&, juce::Rectangle<int>& area, juce::Colour base, float shade);
+
+private:
+    void updateGeometry (VxCLAF_Base& look, int x, int width, int height, juce::Slider&);
+    void paintTrackAndArc (juce::Graphics&, float angle, juce::Slider&);
+
+    bool bipolar;
+    VxKnobGeometry geo;
+    juce::Rectangle<int> outerCap, innerCap;
+    juce::Path capShadow;
+    std::unique_ptr<juce::DropShadow> shadow;
+};
+
 // Unipolar effect knob with name label, cap and pointer.
 class VxCLAF_FxKnob : public VxCLAF_Base
 {
 public:
     VxCLAF_FxKnob() = default;
 
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional,
-                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos, float start, float end,
+                           juce::Slider& slider) override
+    {
+        painter.paint (*this, g, x, y, width, height, pos, start, end, slider);
+    }
 
-    void drawButtonShape (juce::Graphics&, juce::Rectangle<int>& area, juce::Colour base, float shade);
-
-protected:
-    virtual void updateGeometry (int x, int y, int width, int height, juce::Slider&);
-    virtual void paintTrackAndArc (juce::Graphics&, float angle, juce::Slider&);
-
-    VxKnobGeometry geo;
-    juce::Rectangle<int> outerCap, innerCap;
-    juce::Path capShadow;
-    std::unique_ptr<juce::DropShadow> shadow;
+    void drawButtonShape (juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour base, float shade)
+    {
+        VxFxKnobPainter::drawCap (g, area, base, shade);
+    }
 
 private:
+    VxFxKnobPainter painter { false };
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_FxKnob)
 };
 
 // Bipolar effect knob: a gap at the top, a centre mark, and an arc from the centre.
-class VxCLAF_FxKnobBi : public VxCLAF_FxKnob
+class VxCLAF_FxKnobBi : public VxCLAF_Base
 {
 public:
     VxCLAF_FxKnobBi() = default;
 
-protected:
-    void updateGeometry (int x, int y, int width, int height, juce::Slider&) override;
-    void paintTrackAndArc (juce::Graphics&, float angle, juce::Slider&) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos, float start, float end,
+                           juce::Slider& slider) override
+    {
+        painter.paint (*this, g, x, y, width, height, pos, start, end, slider);
+    }
+
+    void drawButtonShape (juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour base, float shade)
+    {
+        VxFxKnobPainter::drawCap (g, area, base, shade);
+    }
+
+private:
+    VxFxKnobPainter painter { true };
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_FxKnobBi)
 };
 
 // Bipolar groove knob without label: filled track, rounded pointer.
