@@ -508,8 +508,11 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
                 // 4b. Restart at the nearest step to the clock. Nearest to the end of the cycle is step 0 of
                 // the next one: it plays now, and the clock stays in step 15 until its own wrap, so the
                 // sequence neither plays step 15 after it nor stalls for a cycle waiting to pass "step 16".
+                // The clock's phase where the restart happens, not at the end of the block: with large blocks
+                // the end lies steps later and the loop would start on the wrong step.
                 chainer.process();
-                const float nearest = std::fmod ((float) clock.getPhase() + 0.001f, 1.0f) * 16.001f + 0.5f;
+                const double restartPhase = ph[juce::jlimit (0, n - 1, span.loopRestartOffset)];
+                const float nearest = std::fmod ((float) restartPhase + 0.001f, 1.0f) * 16.001f + 0.5f;
                 const int rounded = juce::jlimit (0, 16, (int) std::floor (nearest));
                 const int s = rounded >= 16 ? 0 : rounded;
                 currentStep = rounded >= 16 ? 15 : s;
