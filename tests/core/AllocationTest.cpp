@@ -1,0 +1,89 @@
+// Counts heap allocations made on the test's own thread, to show the render path allocates nothing.
+#include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include "PlaybackRig.h"
+
+namespace
+{
+thread_local bool counting = false;
+thread_local long allocations = 0;
+
+void* countedAlloc (std::size_t size)
+{
+    if (counting)
+        ++allocations;
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return countedAlloc (size); }
+void* operator new[] (std::size_t size) { return countedAlloc (size); }
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+    return std::malloc (size == 0 ? 1 : size);
+}
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+    return std::malloc (size == 0 ? 1 : size);
+}
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+TEST (RenderPath, AllocatesNothingAfterWarmUp)
+{
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
+
+    PlaybackRig rig (48000.0, 64);
+    rig.p.loadingNewSample (wav);
+    ASSERT_TRUE (rig.waitUntilReady());
+    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    rig.playStepsInOrder (16);
+    // Every effect on, sub-divisions and accents busy, the limiter on.
+    for (const auto* id : { "fx_eq_onoff", "fx_comp_onoff", "fx_lofi_onoff", "fx_drive_onoff", "fx_comb_onoff",
+                            "fx_delay_onoff", "fx_rev_onoff", "out_limit" })
+        rig.p.getValueTreeState().getParameter (id)->setValueNotifyingHost (1.0f);
+    for (int s = 0; s < 16; ++s)
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSubDiv, s), (float) (s % 8));
+    rig.p.setValueToValueTree (Vandra_ParamProfile::idxAccAmt, 1.0f);
+    rig.head.playing = true;
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    auto* gain = rig.p.getValueTreeState().getParameter ("out_gain");
+    auto* cutoff = rig.p.getValueTreeState().getParameter ("fx_drive_lp");
+    for (int b = 0; b < 3000; ++b) // warm-up: every buffer grows to its size
+    {
+        rig.p.processBlock (buffer, midi);
+        rig.head.ppq += 64 * 2.0 / 48000.0;
+    }
+
+    long total = 0;
+    for (int b = 0; b < 6000; ++b)
+    {
+        midi.clear();
+        if (b % 50 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 30, (juce::uint8) 100), 3);
+        counting = true;
+        allocations = 0;
+        // Host automation arrives on the audio thread.
+        gain->setValueNotifyingHost ((float) (b % 100) / 100.0f);
+        cutoff->setValueNotifyingHost ((float) (b % 37) / 37.0f);
+        rig.p.processBlock (buffer, midi);
+        counting = false;
+        total += allocations;
+        rig.head.ppq += 64 * 2.0 / 48000.0;
+    }
+    EXPECT_EQ (total, 0);
+}
