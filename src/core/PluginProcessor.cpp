@@ -240,6 +240,8 @@ void VandraAudioProcessor::timerCallback (int timerID)
             setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) targetPattern.load());
             startTimer (timerSnapshotSwitch, 10);
             break;
+        case timerSnapshotSwitch: changeSnapshot (targetPattern.load(), false); break;
+        case timerSnapshotReapply: changeSnapshot (targetPattern.load(), true); break;
         default: break;
     }
 }

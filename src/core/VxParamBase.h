@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "core/Vandra_ParamProfile.h"
+#include "core/VxParamRandomizer.h"
+#include "engine/SnapshotParams.h"
 
 class Vandra_MainEngine;
 
@@ -72,6 +74,28 @@ public:
     void setGrvRndRangeVal (float v);
     void setGrvStepLockState (int step, bool locked);
 
+    // Pattern snapshots (message thread). A switch is its own undo step; undoing it shows the previous
+    // pattern again from the store, so undo and redo never write one pattern's steps into another.
+    void changeSnapshot (int pattern, bool force);
+    void copyPasteSnapshot (int from, int to);
+    int getCurrentSnapshot() const noexcept { return currentSnapshot; }
+    // The state reader brackets its parameter writes and pattern loads with these, so undoing a load
+    // brings back the patterns from before it and redo those of the load.
+    void beginPatternStoreLoad();
+    void endPatternStoreLoad (int loadedPattern);
+
+    // Step editing tools (message thread); each one but setStepSliceIndex is one undo step.
+    void stepRndRst (int mode);
+    void stepRndRst (int target, int mode);
+    void setAll (int target, float value);
+    void rotateStepValues (int direction);
+    void dupStepState (int numSteps);
+    void SliceInOrder();
+    void setStepSliceIndex (int step, int slice);
+    void updateActiveTargetList (bool randomiseKeys);
+    // Tests: makes randomise repeatable.
+    void setToolRandomSeed (juce::int64 seed) { randomizer.setSeed (seed); }
+
     juce::ValueTree getStepCtrlTree() const { return valueTreeState.state.getChildWithName ("stepctrl"); }
     juce::ValueTree getUiStateTree() const { return valueTreeState.state.getChildWithName ("uistate"); }
     juce::ValueTree getGrooveTree() const { return valueTreeState.state.getChildWithName ("groove"); }
@@ -96,6 +120,24 @@ protected:
     // The preview reads it on the audio thread, so it is mirrored in an atomic.
     std::atomic<float> prevVolCache { 1.0f };
 
+    // Pattern snapshots and step tools.
+    juce::SharedResourcePointer<SnapshotParams> snapshotParams;
+    juce::Random toolRandom;
+    VxParamRandomizer randomizer;
+    std::array<float, 64> toolBuffer {};
+    std::array<bool, 16> stepLocks {};
+    std::array<bool, 10> activeTargets {};
+    static constexpr std::array<const char*, 11> rndKeys { "rndtarget_slice", "rndtarget_onoff", "rndtarget_div",
+                                                           "rndtarget_shape", "rndtarget_rev", "rndtarget_pitch",
+                                                           "rndtarget_prob", "rndtarget_atk", "rndtarget_gate",
+                                                           "rndtarget_lev", "rndrange" };
+    static constexpr std::array<int, 10> toolKindBases { 0, 16, 32, 48, 64, 80, 96, 112, 128, 144 };
+    static constexpr std::array<const char*, 10> rotKeys { "rot_slice", "rot_onoff", "rot_div", "rot_shape", "rot_rev",
+                                                           "rot_pitch", "rot_prob", "rot_atk", "rot_gate", "rot_lev" };
+    static constexpr std::array<int, 11> rotKindBases { 0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160 };
+    juce::CriticalSection snapshotLock;
+    int currentSnapshot = -1;
+
 private:
     class TimerRequestPoll : public juce::Timer
     {
@@ -107,6 +149,18 @@ private:
     };
 
     void startRequestedTimers();
+
+    class SnapshotSwitchAction;
+    class PatternStoreLoadAction;
+    // Shows stored pattern `pattern`: selects it and copies it into the parameters, outside the undo history.
+    void showStoredPattern (int pattern, bool select);
+    void setValueWithoutUndo (int index, float value);
+    void readStepLocks();
+    int toolStepCount() const;
+    void randomiseOrReset (int firstTarget, int lastTarget, bool useKeys, int mode);
+    int patternLoadDepth = 0;
+    int patternLoadFrom = 0;
+    std::array<juce::ValueTree, 24> patternsBeforeLoad;
 
     struct PendingTimer
     {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
+#include "gui/base/VxCLAF_Slicer.h"
 #include "MessagePump.h"
 #include <thread>
 
@@ -132,7 +133,12 @@ TEST (Processor, EditorOpensAtBaseSizeTimesScale)
     ASSERT_NE (editor, nullptr);
     EXPECT_EQ (editor->getWidth(), 1176);
     EXPECT_EQ (editor->getHeight(), 738);
+    // The editor's look is the default while it is open, and handed back when the last one closes.
+    EXPECT_NE (dynamic_cast<VxCLAF_SlicerMain*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+    EXPECT_EQ (juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::PopupMenu::backgroundColourId),
+               juce::Colour (0xff242021));
     editor.reset();
+    EXPECT_EQ (dynamic_cast<VxCLAF_SlicerMain*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
     p.scaleFactor = 0.5f;
     editor.reset (p.createEditor());
     EXPECT_EQ (editor->getWidth(), 588);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "gui/base/VxCLAF_Slicer.h"
+#include "gui/base/Vandra_Theme.h"
 
 class VandraAudioProcessor;
 class VxMeter;
@@ -28,11 +30,14 @@ private:
     void valueChanged (juce::Value&) override;
     void refreshFromModel();
 
+    juce::SharedResourcePointer<VxCLAF_SlicerMain> mainLook;
+    juce::SharedResourcePointer<Vandra_Theme> theme;
     VandraAudioProcessor& audioProcessor;
     VxMeter& meterL;
     VxMeter& meterR;
     VxOnsetDetector& onsetDetector;
     juce::Value guiRefresh;
+    juce::Value stepPosition, patternIndex, samplePath, chainPosition, fxOrder;
     int refreshCount = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandraAudioProcessorEditor)

@@ -1,0 +1,242 @@
+// Pattern snapshot switching, pattern copy and paste, and the undo steps that keep the pattern store whole.
+//
+// The step parameters are shared by all 24 patterns: whatever is written to them lands in the pattern the
+// engine has selected. If a switch were recorded as plain parameter writes, undoing it would write the old
+// pattern's values while the new pattern is still selected and so overwrite it. Instead a switch is one undo
+// step of its own that, in both directions, selects a pattern and shows it from the store, without recording
+// the copies. The parameters thus always show the selected pattern's stored values, and the recorded edits
+// around a switch are undone and redone on the pattern they were made on.
+#include "core/VxParamBase.h"
+#include "engine/Vandra_MainEngine.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int numPatterns = 24;
+constexpr int lastCopiedEntry = SnapshotParams::idxSeqSpeed; // list entries 0..163 are walked
+
+juce::String switchDescription (int pattern)
+{
+    return "Pattern " + juce::String (pattern + 1);
+}
+
+bool onMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+} // namespace
+
+//==============================================================================
+class VxParamBase::SnapshotSwitchAction : public juce::UndoableAction
+{
+public:
+    SnapshotSwitchAction (VxParamBase& o, int fromPattern, int toPattern) : owner (o), from (fromPattern), to (toPattern) {}
+
+    bool perform() override
+    {
+        owner.showStoredPattern (to, true);
+        return true;
+    }
+
+    bool undo() override
+    {
+        owner.showStoredPattern (from, true);
+        return true;
+    }
+
+private:
+    VxParamBase& owner;
+    const int from, to;
+};
+
+// Recorded at the end of a state load, after its parameter writes. Undone first, it puts back the patterns
+// from before the load and selects the pattern shown then, so the load's step values are undone into that
+// pattern; redone last, it puts back the loaded patterns over whatever the redone writes left.
+class VxParamBase::PatternStoreLoadAction : public juce::UndoableAction
+{
+public:
+    PatternStoreLoadAction (VxParamBase& o, std::array<juce::ValueTree, numPatterns> beforeTrees,
+                            std::array<juce::ValueTree, numPatterns> afterTrees, int fromPattern, int toPattern)
+        : owner (o), before (std::move (beforeTrees)), after (std::move (afterTrees)), from (fromPattern), to (toPattern)
+    {
+    }
+
+    bool perform() override
+    {
+        if (! firstPerform)
+            restore (after);
+        firstPerform = false;
+        owner.currentSnapshot = to;
+        return true;
+    }
+
+    bool undo() override
+    {
+        restore (before);
+        owner.showStoredPattern (from, true);
+        return true;
+    }
+
+    int getSizeInUnits() override { return 200; }
+
+private:
+    void restore (const std::array<juce::ValueTree, numPatterns>& trees)
+    {
+        if (owner.engine == nullptr)
+            return;
+        // The store takes a tree over as its own, so each restore gets a fresh copy.
+        for (int k = 0; k < numPatterns; ++k)
+            if (trees[(size_t) k].isValid())
+            {
+                auto copy = trees[(size_t) k].createCopy();
+                owner.engine->loadSnapStateFromValueTree (k, copy);
+            }
+    }
+
+    VxParamBase& owner;
+    const std::array<juce::ValueTree, numPatterns> before, after;
+    const int from, to;
+    bool firstPerform = true;
+};
+
+//==============================================================================
+void VxParamBase::changeSnapshot (int pattern, bool force)
+{
+    if (! juce::isPositiveAndBelow (pattern, numPatterns))
+        return;
+    if (pattern == currentSnapshot && ! force)
+        return;
+    // The pattern trees and the parameters belong to the message thread.
+    if (! onMessageThread())
+    {
+        jassertfalse;
+        return;
+    }
+
+    const int from = currentSnapshot >= 0 ? currentSnapshot : (int) paramProfile.getDefVal (Vandra_ParamProfile::idxPatternSnap);
+    currentSnapshot = pattern;
+    if (engine == nullptr)
+        return;
+
+    // Re-applying the shown pattern (after a paste onto it) changes nothing that undo should revisit.
+    if (pattern == from)
+    {
+        showStoredPattern (pattern, true);
+        return;
+    }
+
+    // A redone pattern selection is followed by its redone switch, not by a new one that would drop the redo history.
+    if (undoManager.canRedo() && undoManager.getRedoDescription() == switchDescription (pattern))
+    {
+        currentSnapshot = from;
+        undoManager.redo();
+        return;
+    }
+
+    undoManager.beginNewTransaction (switchDescription (pattern));
+    undoManager.perform (new SnapshotSwitchAction (*this, from, pattern));
+    undoManager.beginNewTransaction();
+}
+
+void VxParamBase::showStoredPattern (int pattern, bool select)
+{
+    if (! juce::isPositiveAndBelow (pattern, numPatterns))
+        return;
+
+    const juce::ScopedLock sl (snapshotLock);
+    currentSnapshot = pattern;
+
+    // Selected first, so the copied values land in the pattern they came from.
+    if (select)
+        setValueWithoutUndo (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
+
+    if (engine == nullptr)
+        return;
+
+    const auto tree = engine->getSnapTree (pattern);
+    if (! tree.isValid())
+        return;
+
+    const auto& ids = snapshotParams->idList;
+    for (int entry = 0; entry <= lastCopiedEntry && entry < ids.size(); ++entry)
+    {
+        const int index = indexToId.indexOf (ids[entry]);
+        if (index < 0 || index == Vandra_ParamProfile::idxSeqSpeed)
+            continue;
+
+        // A missing property reads as 0; a damaged one as the parameter's default.
+        auto value = tree.getProperty (juce::Identifier (ids[entry])).toString().getFloatValue();
+        if (std::isnan (value))
+            value = snapshotParams->defaultList[(size_t) entry];
+        setValueWithoutUndo (index, value);
+    }
+}
+
+void VxParamBase::setValueWithoutUndo (int index, float value)
+{
+    auto* param = getParameterAt (index);
+    if (param == nullptr)
+        return;
+
+    // Stored as the parameter will hold it, so the tree and the parameter agree and nothing is recorded later.
+    const auto legal = param->convertFrom0to1 (param->convertTo0to1 (value));
+    auto child = valueTreeState.state.getChildWithProperty ("id", param->paramID);
+    if (! child.isValid())
+        return;
+
+    child.setProperty ("value", legal, nullptr);
+
+    // The tree may already hold the value while the parameter (moved by the host) does not.
+    if (param->convertFrom0to1 (param->getValue()) != legal)
+        child.sendPropertyChangeMessage ("value");
+}
+
+void VxParamBase::copyPasteSnapshot (int from, int to)
+{
+    if (from < 0 || to < 0 || engine == nullptr)
+        return;
+    engine->copyPasteSnapshot (from, to);
+}
+
+//==============================================================================
+void VxParamBase::beginPatternStoreLoad()
+{
+    if (patternLoadDepth++ > 0 || engine == nullptr)
+        return;
+
+    float selected = 0.0f;
+    getValueFromValueTree (selected, Vandra_ParamProfile::idxPatternSnap);
+    patternLoadFrom = currentSnapshot >= 0 ? currentSnapshot : (int) selected;
+
+    for (int k = 0; k < numPatterns; ++k)
+        patternsBeforeLoad[(size_t) k] = engine->getSnapTree (k).createCopy();
+}
+
+void VxParamBase::endPatternStoreLoad (int loadedPattern)
+{
+    if (patternLoadDepth <= 0)
+        return;
+    if (--patternLoadDepth > 0)
+        return;
+
+    auto before = std::move (patternsBeforeLoad);
+    patternsBeforeLoad = {};
+
+    if (! juce::isPositiveAndBelow (loadedPattern, numPatterns))
+        loadedPattern = 0;
+
+    if (engine == nullptr)
+    {
+        currentSnapshot = loadedPattern;
+        return;
+    }
+
+    std::array<juce::ValueTree, numPatterns> after;
+    for (int k = 0; k < numPatterns; ++k)
+        after[(size_t) k] = engine->getSnapTree (k).createCopy();
+
+    undoManager.perform (new PatternStoreLoadAction (*this, std::move (before), std::move (after), patternLoadFrom,
+                                                     loadedPattern));
+}

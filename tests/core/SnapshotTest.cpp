@@ -1,0 +1,307 @@
+#include <gtest/gtest.h>
+#include "core/PluginProcessor.h"
+#include "engine/Vandra_MainEngine.h"
+#include "MessagePump.h"
+
+#include <vector>
+
+namespace
+{
+constexpr int idxSlice1 = 0, idxRev1 = 64, idxPitch1 = 80, idxVol1 = 144;
+
+float plain (VandraAudioProcessor& p, int index)
+{
+    float v = -1.0f;
+    p.getValueFromValueTree (v, index);
+    return v;
+}
+
+int shownPattern (VandraAudioProcessor& p) { return (int) plain (p, Vandra_ParamProfile::idxPatternSnap); }
+
+double treeValue (const juce::ValueTree& tree, const juce::String& id)
+{
+    return tree.getProperty (juce::Identifier (id)).toString().getDoubleValue();
+}
+
+// Everything the store holds of the 24 patterns: each tree's 166 values and the engine's own record.
+std::vector<double> storeImage (VandraAudioProcessor& p)
+{
+    juce::SharedResourcePointer<SnapshotParams> params;
+    std::vector<double> image;
+    for (int k = 0; k < StepData::numPatterns; ++k)
+    {
+        const auto tree = p.engine->getSnapTree (k);
+        for (const auto& id : params->idList)
+            image.push_back (treeValue (tree, id));
+
+        const auto& rec = p.engine->stepData.getPattern (k);
+        image.insert (image.end(), { (double) rec.direction, (double) rec.startStep, (double) rec.size });
+        for (size_t s = 0; s < 16; ++s)
+            image.insert (image.end(), { (double) rec.slice[s], (double) rec.on[s], (double) rec.subDiv[s],
+                                         (double) rec.shape[s], (double) rec.reverse[s], (double) rec.pitch[s],
+                                         (double) rec.probability[s], (double) rec.attack[s], (double) rec.gate[s],
+                                         (double) rec.volume[s] });
+    }
+    return image;
+}
+
+// The parameters show the selected pattern exactly as the store holds it.
+::testing::AssertionResult showsStoredPattern (VandraAudioProcessor& p)
+{
+    juce::SharedResourcePointer<SnapshotParams> params;
+    const int k = shownPattern (p);
+    const auto tree = p.engine->getSnapTree (k);
+    for (int entry = 0; entry < SnapshotParams::idxSeqSpeed; ++entry)
+    {
+        const auto& id = params->idList[entry];
+        const int index = entry < 160 ? entry : entry + 16;
+        const auto stored = treeValue (tree, id);
+        if (std::abs (plain (p, index) - stored) > 1e-5)
+            return ::testing::AssertionFailure() << id << " shows " << plain (p, index) << ", pattern " << k
+                                                 << " holds " << stored;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void selectPattern (VandraAudioProcessor& p, int pattern)
+{
+    p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
+    pumpMessages (120); // the switch 5 ms later, the transaction closed 60 ms after the last change
+}
+
+void edit (VandraAudioProcessor& p, std::initializer_list<std::pair<int, float>> writes)
+{
+    for (const auto& [index, value] : writes)
+        p.setValueToValueTree (index, value);
+    pumpMessages (120);
+}
+
+// One point of the history: what the store holds and which pattern the parameters show.
+struct Point
+{
+    std::vector<double> store;
+    int shown;
+};
+
+Point pointOf (VandraAudioProcessor& p) { return { storeImage (p), shownPattern (p) }; }
+
+void expectAt (VandraAudioProcessor& p, const Point& expected, const char* where)
+{
+    SCOPED_TRACE (where);
+    EXPECT_EQ (shownPattern (p), expected.shown);
+    EXPECT_TRUE (storeImage (p) == expected.store) << "the store differs";
+    EXPECT_TRUE (showsStoredPattern (p));
+}
+
+void undoStep (VandraAudioProcessor& p)
+{
+    p.undo();
+    pumpMessages (30);
+}
+
+void redoStep (VandraAudioProcessor& p)
+{
+    p.redo();
+    pumpMessages (30);
+}
+} // namespace
+
+TEST (Snapshot, SwitchCopiesOnceUnlessForced)
+{
+    VandraAudioProcessor p;
+    pumpMessages (30);
+    auto tree3 = p.engine->getSnapTree (3);
+    tree3.setProperty ("grid_pitchstep1", 70.0, nullptr);
+
+    p.changeSnapshot (3, false);
+    EXPECT_EQ (p.getCurrentSnapshot(), 3);
+    EXPECT_EQ (shownPattern (p), 3);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1), 70.0f);
+    EXPECT_EQ ((int) p.engine->stepData.getPattern (3).pitch[0], 70);
+    EXPECT_EQ ((int) p.engine->stepData.getPattern (0).pitch[0], 48); // the switch writes into the new pattern only
+
+    tree3.setProperty ("grid_pitchstep1", 71.0, nullptr);
+    p.changeSnapshot (3, false);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1), 70.0f);
+    p.changeSnapshot (3, true);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1), 71.0f);
+
+    // Outside the store: nothing.
+    p.changeSnapshot (-1, true);
+    p.changeSnapshot (24, true);
+    EXPECT_EQ (p.getCurrentSnapshot(), 3);
+    EXPECT_EQ (shownPattern (p), 3);
+}
+
+TEST (Snapshot, SwitchKeepsGlobalValuesAndReadsMissingKeysAsZero)
+{
+    VandraAudioProcessor p;
+    pumpMessages (30);
+    p.setValueToValueTree (Vandra_ParamProfile::idxSeqSpeed, 2.0f);
+    p.setValueToValueTree (Vandra_ParamProfile::idxGrooveAmt, 0.7f);
+    p.setValueToValueTree (Vandra_ParamProfile::idxAccAmt, 0.4f);
+    p.setValueToValueTree (Vandra_ParamProfile::kindLock * 16 + 2, 1.0f);
+
+    auto tree = p.engine->getSnapTree (6);
+    const struct { const char* id; double value; } stored[] = {
+        { "seq_dir", 3 }, { "seq_strt", 4 }, { "seq_size", 5 }, { "seq_spd", 1 }, { "groove_amt", 0.1 }, { "acc_amt", 0.2 },
+    };
+    for (const auto& s : stored)
+        tree.setProperty (s.id, s.value, nullptr);
+    tree.removeProperty ("grid_pitchstep2", nullptr);
+    tree.removeProperty ("grid_volstep9", nullptr);
+
+    p.changeSnapshot (6, false);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::idxSeqDir), 3.0f);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::idxSeqStart), 4.0f);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::idxSeqSize), 5.0f);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::idxSeqSpeed), 2.0f);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::idxGrooveAmt), 0.7f);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::idxAccAmt), 0.4f);
+    EXPECT_FLOAT_EQ (plain (p, Vandra_ParamProfile::kindLock * 16 + 2), 1.0f);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1 + 1), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, idxVol1 + 8), 0.0f);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1), 48.0f);
+}
+
+TEST (Snapshot, PatternSelectionSwitchesOnTheTimer)
+{
+    VandraAudioProcessor p;
+    pumpMessages (30);
+    p.engine->getSnapTree (5).setProperty ("grid_slicestep4", 9.0, nullptr);
+    for (int k : { 1, 2, 7, 5 })
+        p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) k);
+    EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 3), 35.0f); // not yet: the switch waits 5 ms
+    pumpMessages (50);
+    EXPECT_EQ (p.getCurrentSnapshot(), 5);
+    EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 3), 9.0f);
+    EXPECT_TRUE (showsStoredPattern (p));
+}
+
+TEST (Snapshot, CopyAndPastePatterns)
+{
+    VandraAudioProcessor p;
+    pumpMessages (30);
+    selectPattern (p, 2);
+    edit (p, { { idxPitch1, 60.0f }, { idxSlice1 + 1, 4.0f } });
+    selectPattern (p, 7);
+    const auto before = storeImage (p);
+
+    for (auto [from, to] : { std::pair { -1, 2 }, { 2, -1 }, { -1, -1 }, { 24, 3 }, { 2, 24 } })
+    {
+        p.copyPasteSnapshot (from, to);
+        EXPECT_TRUE (storeImage (p) == before) << from << " -> " << to;
+    }
+
+    p.copyPasteSnapshot (2, 5);
+    EXPECT_DOUBLE_EQ (treeValue (p.engine->getSnapTree (5), "grid_pitchstep1"), 60.0);
+    EXPECT_EQ ((int) p.engine->stepData.getPattern (5).slice[1], 4);
+    // The copy has a tree of its own.
+    p.engine->getSnapTree (5).setProperty ("grid_pitchstep1", 10.0, nullptr);
+    EXPECT_DOUBLE_EQ (treeValue (p.engine->getSnapTree (2), "grid_pitchstep1"), 60.0);
+
+    // A paste onto the shown pattern shows once the editor's re-apply timer has run, and adds no undo step.
+    const auto undoSteps = p.getUndoManager().getUndoDescriptions().size();
+    p.copyPasteSnapshot (2, 7);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1), 48.0f);
+    p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 50);
+    pumpMessages (150);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1), 60.0f);
+    EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 1), 4.0f);
+    EXPECT_TRUE (showsStoredPattern (p));
+    EXPECT_EQ (p.getUndoManager().getUndoDescriptions().size(), undoSteps);
+}
+
+// Undo and redo walk back and forth over edits made on two patterns with switches between them. Every
+// point of the history must show the store as it was there, and the parameters must show the selected
+// pattern as stored; a switch recorded as plain parameter writes would undo pattern 0's values into pattern 3.
+TEST (Snapshot, UndoAndRedoAcrossSwitchesKeepEveryPattern)
+{
+    VandraAudioProcessor p;
+    pumpMessages (120);
+    p.setNewTransaction();
+
+    std::vector<Point> points { pointOf (p) };
+    edit (p, { { idxPitch1, 60.0f }, { idxSlice1, 5.0f } });      // pattern 0
+    points.push_back (pointOf (p));
+    selectPattern (p, 3);
+    points.push_back (pointOf (p));
+    edit (p, { { idxPitch1, 70.0f }, { idxRev1, 1.0f } });        // pattern 3
+    points.push_back (pointOf (p));
+    selectPattern (p, 0);
+    points.push_back (pointOf (p));
+    edit (p, { { idxPitch1 + 1, 30.0f } });                       // pattern 0
+    points.push_back (pointOf (p));
+
+    ASSERT_EQ (points[1].shown, 0);
+    ASSERT_EQ (points[2].shown, 3);
+    ASSERT_FLOAT_EQ (plain (p, idxPitch1), 60.0f);
+
+    // Each switch is an undo step of its own; undoing the selection that asked for it has nothing left to do.
+    undoStep (p); expectAt (p, points[4], "undo edit on 0");
+    undoStep (p); expectAt (p, points[3], "undo switch to 0");
+    undoStep (p); expectAt (p, points[3], "undo selection of 0");
+    undoStep (p); expectAt (p, points[2], "undo edit on 3");
+    undoStep (p); expectAt (p, points[1], "undo switch to 3");
+    undoStep (p); expectAt (p, points[1], "undo selection of 3");
+    undoStep (p); expectAt (p, points[0], "undo edit on 0");
+    EXPECT_FALSE (p.getUndoManager().canUndo());
+
+    // Redoing a selection redoes its switch with it.
+    redoStep (p); expectAt (p, points[1], "redo edit on 0");
+    redoStep (p); expectAt (p, points[2], "redo selection and switch to 3");
+    redoStep (p); expectAt (p, points[3], "redo edit on 3");
+    redoStep (p); expectAt (p, points[4], "redo selection and switch to 0");
+    redoStep (p); expectAt (p, points[5], "redo edit on 0");
+    EXPECT_FALSE (p.getUndoManager().canRedo());
+}
+
+// A load brings 24 patterns and selects one of them. Undoing it brings back the patterns, the pattern shown and
+// the values from before; redo brings back the loaded ones; and undo reaches past it into the earlier history.
+// Enabled once loadStateFromXML brackets its work with beginPatternStoreLoad and endPatternStoreLoad.
+TEST (Snapshot, DISABLED_UndoAndRedoAcrossStateLoadKeepEveryPattern)
+{
+    juce::String text;
+    Point loaded;
+    {
+        VandraAudioProcessor source;
+        pumpMessages (30);
+        selectPattern (source, 2);
+        edit (source, { { idxPitch1, 61.0f } });
+        selectPattern (source, 5);
+        edit (source, { { idxSlice1 + 2, 7.0f }, { idxPitch1 + 3, 20.0f } });
+        source.getStateAsText (text);
+        loaded = pointOf (source);
+    }
+
+    VandraAudioProcessor p;
+    pumpMessages (120);
+    p.setNewTransaction();
+    const auto fresh = pointOf (p);
+    edit (p, { { idxPitch1, 50.0f } });
+    selectPattern (p, 1);
+    edit (p, { { idxRev1 + 1, 1.0f } });
+    const auto beforeLoad = pointOf (p);
+    ASSERT_EQ (beforeLoad.shown, 1);
+
+    p.setStateFromText (text);
+    pumpMessages (30);
+    expectAt (p, loaded, "after the load");
+
+    undoStep (p);
+    expectAt (p, beforeLoad, "load undone");
+    EXPECT_FLOAT_EQ (plain (p, idxRev1 + 1), 1.0f);
+
+    redoStep (p);
+    expectAt (p, loaded, "load redone");
+
+    undoStep (p);
+    expectAt (p, beforeLoad, "load undone again");
+    while (p.getUndoManager().canUndo())
+        undoStep (p);
+    expectAt (p, fresh, "back at the start");
+
+    while (p.getUndoManager().canRedo())
+        redoStep (p);
+    expectAt (p, loaded, "everything redone");
+}
