@@ -78,14 +78,3 @@ BENCHMARK (BM_EqNode)->Arg (0)->Arg (1);
 BENCHMARK (BM_CompNode)->Arg (0)->Arg (1);
 BENCHMARK (BM_DriveNode)->Arg (0)->Arg (1);
 BENCHMARK (BM_LofiNode)->Arg (0)->Arg (1);
-
-// The bench program's entry point, unless another bench file brings its own.
-__attribute__ ((weak)) int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

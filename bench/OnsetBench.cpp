@@ -91,14 +91,3 @@ static void BM_OnsetDetection120s (benchmark::State& state)
     state.counters["onsets"] = (double) detector.getOnsetList().size();
 }
 BENCHMARK (BM_OnsetDetection120s)->Unit (benchmark::kMillisecond)->Iterations (3);
-
-// The bench program's entry point, unless another bench file brings its own.
-__attribute__ ((weak)) int main (int argc, char** argv)
-{
-    benchmark::Initialize (&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments (argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
