@@ -15,18 +15,23 @@ constexpr Range sliceRange { 0, 35, 35 }, onRange { 0, 1, 1 }, subDivRange { 0, 
     gateRange { 0, 1, 1 }, volumeRange { 0, 2, 1 }, dirRange { 0, 5, 0 }, startRange { 0, 15, 0 },
     sizeRange { 0, 15, 15 }, speedRange { 0, 3, 0 }, grooveRange { 0, 1.5, 0 }, accentRange { 0, 1, 0 };
 
-// A missing key reads as empty text, which gives 0.
-double readValue (const juce::ValueTree& tree, const juce::String& key, const Range& range)
+// A missing key reads as empty text, which gives 0. A present value is written back as read, so the stored
+// tree (saved again with the state, and copied into the parameters by a pattern switch) holds no damage.
+double readValue (juce::ValueTree& tree, const juce::String& key, const Range& range, bool whole = false)
 {
-    const double v = tree.getProperty (juce::Identifier (key)).toString().getDoubleValue();
-    if (std::isnan (v))
-        return range.def;
-    return juce::jlimit (range.min, range.max, v);
+    const juce::Identifier id (key);
+    const double raw = tree.getProperty (id).toString().getDoubleValue();
+    double v = std::isnan (raw) ? range.def : juce::jlimit (range.min, range.max, raw);
+    if (whole)
+        v = (double) (int) v; // truncation toward zero, within range
+    if (tree.hasProperty (id) && ! (tree.getProperty (id).isDouble() && (double) tree.getProperty (id) == v))
+        tree.setProperty (id, v, nullptr);
+    return v;
 }
 
-int readInt (const juce::ValueTree& tree, const juce::String& key, const Range& range)
+int readInt (juce::ValueTree& tree, const juce::String& key, const Range& range)
 {
-    return (int) readValue (tree, key, range); // truncation toward zero, within range
+    return (int) readValue (tree, key, range, true);
 }
 
 bool isValidFraction (double v) noexcept { return std::isfinite (v) && v >= 0.0 && v <= 1.0; }

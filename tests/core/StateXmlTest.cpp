@@ -2,6 +2,8 @@
 #include "core/PluginProcessor.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
+#include "engine/Vandra_MainEngine.h"
+#include <sys/stat.h>
 
 namespace
 {
@@ -10,6 +12,14 @@ float plain (VandraAudioProcessor& p, int index)
     float v = -1.0f;
     p.getValueFromValueTree (v, index);
     return v;
+}
+
+int indexOf (VandraAudioProcessor& p, const juce::String& id)
+{
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        if (p.getParamIdAt (i) == id)
+            return i;
+    return -1;
 }
 
 std::unique_ptr<juce::XmlElement> stateOf (VandraAudioProcessor& p)
@@ -202,4 +212,193 @@ TEST (StateXml, HostChunkRoundTripAndSamplePathRules)
         EXPECT_TRUE (b.sampleMissing.load()) << bad.getFullPathName();
         EXPECT_EQ (b.missingSampleName, bad.getFileName());
     }
+}
+
+namespace
+{
+// Every value a state carries, taken from a processor, to compare two of them.
+struct StateSnapshot
+{
+    explicit StateSnapshot (VandraAudioProcessor& p)
+    {
+        for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+            params.push_back (plain (p, i));
+        for (int k = 0; k < 24; ++k)
+            patterns.push_back (p.engine->getSnapTree (k).createXml()->toString());
+        for (int n = 1; n <= 32; ++n)
+            slices.push_back ((double) p.sliceData.slicePoints.getProperty (SliceData::sliceKey (n)));
+        slices.push_back ((double) p.sliceData.slicePoints.getProperty ("sliceEnd"));
+        for (auto key : { "monomode", "prevvol", "miditrig_onoff", "miditrig_mode", "detector_onoff", "detector_sens", "footer_panel" })
+            keys.push_back ((double) (float) p.getUiStateTree().getProperty (key));
+        for (int n = 0; n < p.getGrooveTree().getNumProperties(); ++n)
+            keys.push_back ((double) p.getGrooveTree().getProperty (p.getGrooveTree().getPropertyName (n)));
+        names = p.presetName.toString() + "|" + p.fxPresetName + "|" + p.groovePresetName + "|" + p.fxOrder.toString()
+              + "|" + p.samplePath.toString();
+    }
+    std::vector<float> params;
+    std::vector<juce::String> patterns;
+    std::vector<double> slices, keys;
+    juce::String names;
+};
+} // namespace
+
+TEST (StateXml, FreshStateHas24PatternChildren)
+{
+    VandraAudioProcessor p;
+    const auto state = p.getXmlStateForSaveingPreset();
+    ASSERT_EQ (state.getNumChildElements(), 24);
+    for (auto* child : state.getChildIterator())
+    {
+        EXPECT_EQ (child->getTagName(), "snapstate");
+        EXPECT_EQ (child->getNumAttributes(), 6 + 160);
+        EXPECT_DOUBLE_EQ (child->getDoubleAttribute ("grid_pitchstep7"), 48.0);
+    }
+}
+
+TEST (StateXml, RandomisedRoundTripRestoresEverything)
+{
+    juce::Random rng (1234);
+    VandraAudioProcessor a;
+    const auto& table = a.getParamProfile();
+    for (int k = 0; k < 24; ++k) // every pattern gets its own contents
+    {
+        auto tree = a.engine->getSnapTree (k);
+        for (int n = 0; n < tree.getNumProperties(); ++n)
+        {
+            const auto id = tree.getPropertyName (n).toString();
+            ASSERT_GE (indexOf (a, id), 0) << id;
+            const auto range = table.getValRange (indexOf (a, id));
+            const auto v = range.snapToLegalValue (range.start + rng.nextFloat() * (range.end - range.start));
+            tree.setProperty (tree.getPropertyName (n), (double) v, nullptr);
+        }
+        a.engine->loadSnapStateFromValueTree (k, tree);
+    }
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+    {
+        const auto range = table.getValRange (i);
+        a.setValueToValueTree (i, range.snapToLegalValue (range.start + rng.nextFloat() * (range.end - range.start)));
+    }
+    a.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, 0.0f); // the parameters above are pattern 0's
+    for (int n = 1; n <= 12; ++n)
+        a.sliceData.slicePoints.setProperty (SliceData::sliceKey (n), (n - 1) / 12.0, nullptr);
+    a.sliceData.slicePoints.setProperty ("sliceEnd", 0.9, nullptr);
+    a.setMonoMode (false);
+    a.setMidiTrigOnOff (1.0f);
+    a.setMidiTrigMode (2.0f);
+    a.setDetOnOff (1.0f);
+    a.setDetSens (0.25f);
+    a.setFooterPanelState (2.0f);
+    a.setPrevVol (0.5f);
+    a.setGrvRndRangeVal (0.75f);
+    a.setGrvStepLockState (6, true);
+    a.fxOrderChanged ("TB:7 6 5 4 3 2 1");
+    a.presetName.setValue ("Round Trip");
+    a.fxPresetName = "Chain A";
+    a.groovePresetName = "Swing B";
+
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+    VandraAudioProcessor b;
+    b.setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+    const StateSnapshot sa (a), sb (b);
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        EXPECT_NEAR (sb.params[(size_t) i], sa.params[(size_t) i], 1e-5) << a.getParamIdAt (i);
+    for (int k = 0; k < 24; ++k)
+    {
+        auto ta = juce::parseXML (sa.patterns[(size_t) k]), tb = juce::parseXML (sb.patterns[(size_t) k]);
+        ASSERT_EQ (ta->getNumAttributes(), tb->getNumAttributes());
+        for (int n = 0; n < ta->getNumAttributes(); ++n)
+            EXPECT_NEAR (tb->getDoubleAttribute (ta->getAttributeName (n)), ta->getAttributeValue (n).getDoubleValue(), 1e-6)
+                << "pattern " << k << " " << ta->getAttributeName (n);
+    }
+    for (size_t n = 0; n < sa.slices.size(); ++n)
+        EXPECT_NEAR (sb.slices[n], sa.slices[n], 1e-12) << n;
+    EXPECT_EQ (sb.keys, sa.keys);
+    EXPECT_EQ (sb.names, sa.names);
+    EXPECT_FALSE (b.engine->getMonoMode());
+    EXPECT_TRUE (b.midiTrigOn.load());
+    EXPECT_EQ (b.engine->midiTrig.trigMode.load(), 2);
+}
+
+TEST (StateXml, DamagedStatesLoadSafely)
+{
+    TempFolder tmp;
+    const auto fifo = tmp.file ("pipe.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    VandraAudioProcessor source;
+    const auto good = stateOf (source)->toString();
+
+    using Mutate = std::function<void (juce::XmlElement&)>;
+    const std::vector<std::pair<const char*, Mutate>> damaged = {
+        { "children out of range", [] (juce::XmlElement& x) {
+              for (auto* c : x.getChildIterator())
+              {
+                  c->setAttribute ("grid_sdivstep1", 9.0);
+                  c->setAttribute ("grid_wavestep2", 500.0);
+                  c->setAttribute ("seq_size", 40.0);
+                  c->setAttribute ("seq_dir", -7.0);
+                  c->setAttribute ("grid_pitchstep3", "nan");
+                  c->setAttribute ("grid_volstep4", 1e30);
+              } } },
+        { "NaN slice points", [] (juce::XmlElement& x) { x.setAttribute ("slice1", "nan"); x.setAttribute ("sliceEnd", "-inf"); } },
+        { "bad effect order", [] (juce::XmlElement& x) { x.setAttribute ("fxorder", "TB:1 1 1 9 -3 2 2 5 5 5 5 5"); } },
+        { "sample path is a folder", [&] (juce::XmlElement& x) { x.setAttribute ("samplepath", tmp.dir.getFullPathName()); } },
+        { "sample path is a FIFO", [&] (juce::XmlElement& x) { x.setAttribute ("samplepath", fifo.getFullPathName()); } },
+        { "sample path is missing", [&] (juce::XmlElement& x) { x.setAttribute ("samplepath", tmp.file ("gone.wav").getFullPathName()); } },
+        { "sample path is a device", [] (juce::XmlElement& x) { x.setAttribute ("samplepath", "/dev/zero"); } },
+        { "10 MB attribute", [] (juce::XmlElement& x) { x.setAttribute ("presetName", juce::String::repeatedString ("x", 10 * 1024 * 1024)); } },
+        { "children with other tags", [] (juce::XmlElement& x) { for (auto* c : x.getChildIterator()) c->setTagName ("junk"); } },
+        { "more than 24 children", [] (juce::XmlElement& x) { for (int i = 0; i < 30; ++i) x.createNewChildElement ("snapstate"); } },
+    };
+
+    auto renderIsFinite = [] (VandraAudioProcessor& p) {
+        p.prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < 20; ++b)
+        {
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        return false;
+        }
+        return true;
+    };
+
+    for (const auto& [what, mutate] : damaged)
+    {
+        SCOPED_TRACE (what);
+        auto xml = juce::parseXML (good);
+        ASSERT_NE (xml, nullptr);
+        mutate (*xml);
+        VandraAudioProcessor p;
+        p.loadStateFromXML (xml.get());
+        pumpMessages (50);
+        EXPECT_TRUE (renderIsFinite (p));
+        for (int k = 0; k < 24; ++k)
+        {
+            auto tree = p.engine->getSnapTree (k);
+            EXPECT_LE ((double) tree.getProperty ("grid_sdivstep1"), 7.0);
+            EXPECT_LE ((double) tree.getProperty ("grid_wavestep2"), 51.0);
+            EXPECT_LE ((double) tree.getProperty ("seq_size"), 15.0);
+        }
+    }
+
+    // Not XML at all, or cut short: nothing is loaded, nothing breaks.
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    juce::Random rng (99);
+    juce::MemoryBlock noise (4096);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        static_cast<char*> (noise.getData())[i] = (char) rng.nextInt (256);
+    VandraAudioProcessor p;
+    p.setValueToValueTree (80, 20.0f);
+    p.setStateInformation (chunk.getData(), (int) chunk.getSize() / 2);
+    p.setStateInformation (noise.getData(), (int) noise.getSize());
+    p.setStateFromText (good.substring (0, good.length() / 2));
+    EXPECT_FLOAT_EQ (plain (p, 80), 20.0f);
+    EXPECT_TRUE (renderIsFinite (p));
 }
