@@ -241,7 +241,15 @@ void VandraAudioProcessor::timerCallback (int timerID)
             startTimer (timerSnapshotSwitch, 10);
             break;
         case timerSnapshotSwitch: changeSnapshot (targetPattern.load(), false); break;
-        case timerSnapshotReapply: changeSnapshot (targetPattern.load(), true); break;
+        case timerSnapshotReapply:
+        {
+            // Before any pattern has been chosen the pattern shown is the one the parameter names.
+            float named = 0.0f;
+            getValueFromValueTree (named, Vandra_ParamProfile::idxPatternSnap);
+            const auto target = targetPattern.load();
+            changeSnapshot (target >= 0 ? target : (int) named, true);
+            break;
+        }
         default: break;
     }
 }

@@ -3,6 +3,8 @@
 #include "engine/Vandra_MainEngine.h"
 #include "MessagePump.h"
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace
@@ -210,6 +212,74 @@ TEST (Snapshot, CopyAndPastePatterns)
     EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 1), 4.0f);
     EXPECT_TRUE (showsStoredPattern (p));
     EXPECT_EQ (p.getUndoManager().getUndoDescriptions().size(), undoSteps);
+}
+
+TEST (Snapshot, PasteOntoThePatternShownAtStartShows)
+{
+    VandraAudioProcessor p;
+    pumpMessages (30);
+    p.engine->getSnapTree (4).setProperty ("grid_pitchstep6", 66.0, nullptr);
+    p.copyPasteSnapshot (4, 0); // no pattern chosen yet: pattern 0 is shown
+    p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 50);
+    pumpMessages (150);
+    EXPECT_FLOAT_EQ (plain (p, idxPitch1 + 5), 66.0f);
+    EXPECT_TRUE (showsStoredPattern (p));
+}
+
+// Switches, pastes, undo and redo on the message thread while blocks run on another thread: every block
+// stays finite and every pattern record stays inside its ranges.
+TEST (Snapshot, SwitchingWhileAudioRuns)
+{
+    VandraAudioProcessor p;
+    p.prepareToPlay (44100.0, 128);
+    pumpMessages (30);
+
+    std::atomic<bool> stop { false }, finite { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 128);
+        juce::MidiBuffer midi;
+        while (! stop.load())
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (! std::isfinite (buffer.getSample (ch, i)))
+                        finite = false;
+        }
+    });
+
+    juce::Random rng (5);
+    for (int round = 0; round < 40; ++round)
+    {
+        p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) rng.nextInt (24));
+        p.setValueToValueTree (idxPitch1 + rng.nextInt (16), (float) rng.nextInt (97));
+        p.setValueToValueTree (idxSlice1 + rng.nextInt (16), (float) rng.nextInt (36));
+        pumpMessages (8);
+        p.copyPasteSnapshot (rng.nextInt (24), rng.nextInt (24));
+        if (round % 3 == 0)
+            p.undo();
+        if (round % 5 == 0)
+            p.redo();
+    }
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (finite.load());
+    for (int k = 0; k < StepData::numPatterns; ++k)
+    {
+        const auto& rec = p.engine->stepData.getPattern (k);
+        EXPECT_TRUE (juce::isPositiveAndNotGreaterThan ((int) rec.size, 15));
+        for (size_t s = 0; s < 16; ++s)
+        {
+            EXPECT_TRUE (juce::isPositiveAndNotGreaterThan ((int) rec.slice[s], 35));
+            EXPECT_TRUE (juce::isPositiveAndNotGreaterThan ((int) rec.pitch[s], 96));
+        }
+    }
+    // As the editor does after a paste: re-apply the shown pattern.
+    p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 10);
+    pumpMessages (60);
+    EXPECT_TRUE (showsStoredPattern (p));
 }
 
 // Undo and redo walk back and forth over edits made on two patterns with switches between them. Every
