@@ -1,6 +1,7 @@
 // Hosts the built bundle through juce::VST3PluginFormat and checks what a host sees and does.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
 #include <thread>
 
@@ -187,6 +188,121 @@ TEST (HostedPlugin, SurvivesAStrictHost)
     p->setStateInformation (garbage, (int) sizeof (garbage));
     EXPECT_TRUE (render (*p, 256, 4));
     p->releaseResources();
+}
+
+namespace
+{
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples ((juce::int64) std::llround (ppq * 0.5 * 48000.0));
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+    bool playing = false;
+    double ppq = 0.0;
+};
+
+// The plug-in's own state document, wrapped the way JUCE's VST3 host stores a component state.
+juce::MemoryBlock hostChunkFor (const juce::XmlElement& pluginState)
+{
+    juce::MemoryBlock component;
+    juce::AudioProcessor::copyXmlToBinary (pluginState, component);
+    juce::XmlElement host ("VST3PluginState");
+    host.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (host, chunk);
+    return chunk;
+}
+
+// Renders silent blocks with the transport stopped until the sample is in, then one bar from position 0.
+std::vector<float> playOneBar (juce::AudioPluginInstance& p, HostTransport& transport)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    transport.playing = false;
+    for (int i = 0; i < 100; ++i) // the plug-in loads and rebuilds its voices on its own message thread
+    {
+        p.processBlock (buffer, midi);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    std::vector<float> out;
+    transport.playing = true;
+    transport.ppq = 0.0;
+    for (int b = 0; b < 96000 / 512 + 1; ++b)
+    {
+        buffer.clear();
+        p.processBlock (buffer, midi);
+        for (int i = 0; i < 512; ++i)
+            out.push_back (buffer.getSample (0, i));
+        transport.ppq += 512.0 * 2.0 / 48000.0;
+    }
+    return out;
+}
+
+void expectFourSlices (const std::vector<float>& out)
+{
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR (out[(size_t) (k * 6000 + 3000)], 0.1f * (float) (k + 1), 1e-4) << "step " << k + 1;
+    EXPECT_NEAR (out[(size_t) (8 * 6000 + 3000)], 0.0f, 1e-6);
+}
+} // namespace
+
+TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-host", "", false);
+    dir.createDirectory();
+    const auto wav = dir.getChildFile ("plateaus.wav");
+    {
+        juce::AudioBuffer<float> audio (1, 96000);
+        for (int i = 0; i < 96000; ++i)
+            audio.setSample (0, i, 0.1f * (float) (1 + i / 24000));
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (wav.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, 96000);
+    }
+
+    juce::XmlElement state ("VANDRA");
+    state.setAttribute ("samplepath", wav.getFullPathName());
+    for (int n = 1; n <= 4; ++n)
+        state.setAttribute ("slice" + juce::String (n), (n - 1) * 0.25);
+    state.setAttribute ("sliceEnd", 1.0);
+    state.setAttribute ("monomode", 1.0);
+    for (int n = 1; n <= 16; ++n)
+    {
+        state.setAttribute ("grid_onoffstep" + juce::String (n), n <= 4 ? 1.0 : 0.0);
+        state.setAttribute ("grid_slicestep" + juce::String (n), (double) ((n - 1) % 4));
+    }
+
+    HostTransport transport;
+    auto a = loadPlugin (48000.0, 512);
+    ASSERT_NE (a, nullptr);
+    a->setPlayHead (&transport);
+    a->prepareToPlay (48000.0, 512);
+    const auto chunk = hostChunkFor (state);
+    a->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectFourSlices (playOneBar (*a, transport));
+
+    juce::MemoryBlock saved;
+    a->getStateInformation (saved);
+    auto b = loadPlugin (48000.0, 512);
+    ASSERT_NE (b, nullptr);
+    HostTransport transportB;
+    b->setPlayHead (&transportB);
+    b->prepareToPlay (48000.0, 512);
+    b->setStateInformation (saved.getData(), (int) saved.getSize());
+    expectFourSlices (playOneBar (*b, transportB));
+
+    a->releaseResources();
+    b->releaseResources();
+    dir.deleteRecursively();
 }
 
 //==============================================================================
