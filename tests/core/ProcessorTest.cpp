@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
 #include "gui/base/VxCLAF_Slicer.h"
+#include "engine/Vandra_MainEngine.h"
 #include "MessagePump.h"
 #include <thread>
 
@@ -143,4 +144,22 @@ TEST (Processor, EditorOpensAtBaseSizeTimesScale)
     editor.reset (p.createEditor());
     EXPECT_EQ (editor->getWidth(), 588);
     EXPECT_EQ (editor->getHeight(), 369);
+}
+
+TEST (Processor, ParameterChangesReachTheEngineFromEitherThread)
+{
+    VandraAudioProcessor p;
+    auto& pattern = p.engine->stepData.getPattern (0);
+    ASSERT_TRUE ((bool) pattern.on[3]);
+
+    // Host automation arrives on the audio thread.
+    std::thread audio ([&p] { p.getValueTreeState().getParameter ("grid_onoffstep4")->setValueNotifyingHost (0.0f); });
+    audio.join();
+    EXPECT_FALSE ((bool) pattern.on[3]);
+
+    // The GUI writes on the message thread.
+    p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindPitch, 2), 60.0f);
+    EXPECT_EQ ((int) pattern.pitch[2], 60);
+    p.setValueToValueTree (Vandra_ParamProfile::idxSeqSize, 7.0f);
+    EXPECT_EQ ((int) pattern.size, 7);
 }
