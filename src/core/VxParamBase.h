@@ -153,7 +153,7 @@ private:
     class SnapshotSwitchAction;
     class PatternStoreLoadAction;
     // Shows stored pattern `pattern`: selects it and copies it into the parameters, outside the undo history.
-    void showStoredPattern (int pattern, bool select);
+    void showStoredPattern (int pattern);
     void setValueWithoutUndo (int index, float value);
     void readStepLocks();
     int toolStepCount() const;

@@ -36,13 +36,13 @@ public:
 
     bool perform() override
     {
-        owner.showStoredPattern (to, true);
+        owner.showStoredPattern (to);
         return true;
     }
 
     bool undo() override
     {
-        owner.showStoredPattern (from, true);
+        owner.showStoredPattern (from);
         return true;
     }
 
@@ -75,7 +75,7 @@ public:
     bool undo() override
     {
         restore (before);
-        owner.showStoredPattern (from, true);
+        owner.showStoredPattern (from);
         return true;
     }
 
@@ -123,7 +123,7 @@ void VxParamBase::changeSnapshot (int pattern, bool force)
     // Re-applying the shown pattern (after a paste onto it) changes nothing that undo should revisit.
     if (pattern == from)
     {
-        showStoredPattern (pattern, true);
+        showStoredPattern (pattern);
         return;
     }
 
@@ -140,7 +140,7 @@ void VxParamBase::changeSnapshot (int pattern, bool force)
     undoManager.beginNewTransaction();
 }
 
-void VxParamBase::showStoredPattern (int pattern, bool select)
+void VxParamBase::showStoredPattern (int pattern)
 {
     if (! juce::isPositiveAndBelow (pattern, numPatterns))
         return;
@@ -149,8 +149,7 @@ void VxParamBase::showStoredPattern (int pattern, bool select)
     currentSnapshot = pattern;
 
     // Selected first, so the copied values land in the pattern they came from.
-    if (select)
-        setValueWithoutUndo (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
+    setValueWithoutUndo (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
 
     if (engine == nullptr)
         return;
