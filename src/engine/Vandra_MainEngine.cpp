@@ -14,6 +14,8 @@ Vandra_MainEngine::Vandra_MainEngine (juce::AudioFormatManager& fm, SliceData& s
     loader.onLoaded = [this] (juce::dsp::AudioBlock<float>) { requestTimer (timerRebuildRequest, 20); };
     loader.startThread (juce::Thread::Priority::highest);
 
+    // Room for a block's note-offs and note-ons, so the audio thread never grows it.
+    noteBuffer.ensureSize (4096);
     requestPoll.startTimer (2);
 }
 
