@@ -78,5 +78,8 @@ static void BM_EngineEightVoices60s (benchmark::State& state)
     state.counters["voices_active_at_end"] = busiest;
     state.counters["realtime_factor"] = benchmark::Counter (60.0 * (double) state.iterations(),
                                                             benchmark::Counter::kIsRate);
+    // Seconds per rendered sample, shown by the framework as a time per sample.
+    state.counters["time_per_sample"] = benchmark::Counter ((double) state.iterations() * blocks * block,
+                                                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_EngineEightVoices60s)->Unit (benchmark::kMillisecond)->Iterations (2)->UseRealTime();

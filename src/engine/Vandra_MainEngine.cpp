@@ -83,11 +83,16 @@ bool Vandra_MainEngine::setNewSample (juce::File& file)
     if (loader.isThreadRunning() && ! loader.waitForThreadToExit (1000))
         return false;
 
-    loader.rebuildRequest = false;
-    ready = false;
-    sampleFile = file;
+    // A refused or unreadable file changes nothing: the sample that played goes on playing.
+    const auto previous = loader.getFile();
     loader.setFile (file);
-    return loader.load() == SampleLoader::Result::loaded;
+    if (loader.load() != SampleLoader::Result::loaded)
+    {
+        loader.setFile (previous);
+        return false;
+    }
+    sampleFile = file;
+    return true;
 }
 
 void Vandra_MainEngine::loadNewSample()

@@ -87,3 +87,31 @@ TEST (Playback, MissingOrBrokenFileStaysSilentAndIsReported)
         EXPECT_EQ (juce::FloatVectorOperations::findMaximum (rig.left.data(), (int) rig.left.size()), 0.0f);
     }
 }
+
+TEST (Playback, RefusedFileKeepsThePreviousSamplePlaying)
+{
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
+    const auto broken = tmp.file ("noise.wav");
+    juce::MemoryBlock noise (20000);
+    juce::Random rng (5);
+    for (size_t i = 0; i < noise.getSize(); ++i)
+        static_cast<char*> (noise.getData())[i] = (char) rng.nextInt (256);
+    broken.replaceWithData (noise.getData(), noise.getSize());
+
+    PlaybackRig rig;
+    rig.p.loadingNewSample (wav);
+    ASSERT_TRUE (rig.waitUntilReady());
+    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    rig.playStepsInOrder (4);
+
+    rig.p.loadingNewSample (broken);
+    EXPECT_TRUE (rig.p.sampleMissing.load());
+    EXPECT_EQ (rig.p.missingSampleName, "noise.wav");
+    pumpMessages (60);
+    rig.head.playing = true;
+    rig.render (24000);
+    EXPECT_NEAR (rig.left[3000], 0.1f, 1e-4);
+    EXPECT_NEAR (rig.left[9000], 0.2f, 1e-4);
+}
