@@ -4,23 +4,7 @@
 namespace
 {
 using TB = juce::TextButton;
-
-juce::Colour col (juce::Button& b, int id) { return b.findColour (id); }
-
-juce::Colour faceColour (juce::Button& b)
-{
-    return col (b, b.getToggleState() ? TB::buttonOnColourId : TB::buttonColourId);
-}
-
-juce::Colour textColour (juce::Button& b, bool on)
-{
-    return col (b, on ? TB::textColourOnId : TB::textColourOffId);
-}
-
-juce::Font font (const char* face, float points)
-{
-    return vxBoldFontAtPoints (face, points);
-}
+using namespace VxButtonPaint;
 
 juce::Path flatOutline (juce::Button& button)
 {
@@ -36,21 +20,37 @@ juce::Path flatOutline (juce::Button& button)
     return p;
 }
 
-juce::Colour flatBase (juce::Button& button, const juce::Colour& background, bool over, bool down)
+// The flat face: the outline stroked or filled in the background colour (shifted while over or down, half
+// transparent button colour while disabled), and a light outline over it while the mouse is over.
+void paintFlatFace (juce::Graphics& g, juce::Button& button, const juce::Colour& background, bool over, bool down,
+                    bool filled)
 {
     auto base = background.withMultipliedSaturation (button.hasKeyboardFocus (true) ? 1.3f : 1.0f);
     if (over || down)
         base = base.contrasting (down ? 0.2f : 0.1f);
-    return base;
-}
 
-void flatOverOutline (juce::Graphics& g, juce::Button& button, const juce::Path& p, bool over)
-{
+    const auto p = flatOutline (button);
+    g.setColour (button.isEnabled() ? base : col (button, TB::buttonColourId).withMultipliedAlpha (0.5f));
+    if (filled)
+        g.fillPath (p);
+    else
+        g.strokePath (p, juce::PathStrokeType (1.0f));
+
     if (over)
     {
         g.setColour (col (button, TB::buttonOnColourId).brighter (0.3f).withAlpha (0.7f));
         g.strokePath (p, juce::PathStrokeType (1.5f));
     }
+}
+
+// The flat text: bold at heightFactor of the inner height, brighter while the mouse is over; none while disabled.
+void paintFlatText (juce::Graphics& g, juce::Button& button, const juce::String& text, float heightFactor)
+{
+    const auto r = button.getLocalBounds().reduced (2, 1);
+    g.setFont (font ("Bold", (float) (int) ((float) r.getHeight() * heightFactor)));
+    g.setColour (button.getToggleState() ? textColour (button, true)
+                                         : textColour (button, false).brighter (button.isMouseOver() ? 0.3f : 0.0f));
+    g.drawFittedText (text, r, juce::Justification::centred, 1, 0.3f);
 }
 } // namespace
 
@@ -58,11 +58,7 @@ void flatOverOutline (juce::Graphics& g, juce::Button& button, const juce::Path&
 void VxCLAF_FlatButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                               bool over, bool down)
 {
-    const auto base = flatBase (button, background, over, down);
-    const auto p = flatOutline (button);
-    g.setColour (button.isEnabled() ? base : col (button, TB::buttonColourId).withMultipliedAlpha (0.5f));
-    g.strokePath (p, juce::PathStrokeType (1.0f));
-    flatOverOutline (g, button, p, over);
+    paintFlatFace (g, button, background, over, down, false);
 }
 
 void VxCLAF_FlatButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -70,12 +66,10 @@ void VxCLAF_FlatButton::drawButtonText (juce::Graphics& g, juce::TextButton& but
     if (! button.isEnabled())
         return;
 
-    const bool on = button.getToggleState();
     auto text = button.getButtonText();
     if (text == "On/Off")
-        text = on ? "ON" : "OFF";
+        text = button.getToggleState() ? "ON" : "OFF";
 
-    const auto r = button.getLocalBounds().reduced (2, 1);
     float f = 0.6f;
     if (text == "Slur" || text == "Mute")
         f = 0.91f;
@@ -84,20 +78,14 @@ void VxCLAF_FlatButton::drawButtonText (juce::Graphics& g, juce::TextButton& but
     else if (text == "Delete All")
         f = 0.82f;
 
-    g.setFont (font ("Bold", (float) (int) ((float) r.getHeight() * f)));
-    g.setColour (on ? textColour (button, true) : textColour (button, false).brighter (button.isMouseOver() ? 0.3f : 0.0f));
-    g.drawFittedText (text, r, juce::Justification::centred, 1, 0.3f);
+    paintFlatText (g, button, text, f);
 }
 
 //==============================================================================
 void VxCLAF_PatternButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
                                                  bool over, bool down)
 {
-    const auto base = flatBase (button, background, over, down);
-    const auto p = flatOutline (button);
-    g.setColour (button.isEnabled() ? base : col (button, TB::buttonColourId).withMultipliedAlpha (0.5f));
-    g.fillPath (p);
-    flatOverOutline (g, button, p, over);
+    paintFlatFace (g, button, background, over, down, true);
 }
 
 void VxCLAF_PatternButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -105,26 +93,14 @@ void VxCLAF_PatternButton::drawButtonText (juce::Graphics& g, juce::TextButton& 
     if (! button.isEnabled())
         return;
 
-    const bool on = button.getToggleState();
-    const auto r = button.getLocalBounds().reduced (2, 1);
-    const float f = button.getName() == "section" ? 0.85f : 0.6f;
-    g.setFont (font ("Bold", (float) (int) ((float) r.getHeight() * f)));
-    g.setColour (on ? textColour (button, true) : textColour (button, false).brighter (button.isMouseOver() ? 0.3f : 0.0f));
-    g.drawFittedText (button.getButtonText(), r, juce::Justification::centred, 1, 0.3f);
+    paintFlatText (g, button, button.getButtonText(), button.getName() == "section" ? 0.85f : 0.6f);
 }
 
 //==============================================================================
 void VxCLAF_FlatButton2::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over,
                                                bool down)
 {
-    g.fillAll (col (button, down ? TB::buttonOnColourId : TB::buttonColourId));
-    if (over)
-        g.fillAll (juce::Colours::white.withAlpha (0.12f));
-    if (button.getToggleState())
-    {
-        g.setColour (juce::Colour (0xff539388u));
-        g.drawRect (button.getLocalBounds(), juce::jmax (1, (int) (0.17f * (float) button.getHeight())));
-    }
+    paintFramedFace (g, button, over, down);
 }
 
 void VxCLAF_FlatButton2::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -145,7 +121,7 @@ void VxCLAF_GridButton::drawButtonBackground (juce::Graphics& g, juce::Button& b
     const float inset = on ? 0.0f : 0.15f * (float) h;
     const auto cell = r.reduced (inset);
 
-    g.setColour (col (button, on ? TB::buttonOnColourId : TB::buttonColourId));
+    g.setColour (faceColour (button));
     if (button.isMouseOver())
         g.fillRoundedRectangle (cell, 8.0f);
     else

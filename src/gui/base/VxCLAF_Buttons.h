@@ -1,18 +1,8 @@
 #pragma once
 
-#include "gui/base/VxCLAF_Base.h"
+#include "gui/base/VxCLAF_ButtonLook.h"
 
 // Text and toggle button looks. Each draws from the button's texts, name and colour ids at paint time.
-
-#define VX_TEXT_BUTTON_LOOK(ClassName)                                                                           \
-    class ClassName : public VxCLAF_Base                                                                         \
-    {                                                                                                            \
-    public:                                                                                                      \
-        ClassName() = default;                                                                                   \
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool over, \
-                                   bool down) override;                                                          \
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool over, bool down) override;                 \
-    };
 
 VX_TEXT_BUTTON_LOOK (VxCLAF_FlatButton)
 VX_TEXT_BUTTON_LOOK (VxCLAF_PatternButton)
@@ -24,29 +14,18 @@ VX_TEXT_BUTTON_LOOK (VxCLAF_ArrangerOpenButton)
 VX_TEXT_BUTTON_LOOK (VxCLAF_MonoButton)
 
 // Looks whose background operation draws everything.
-#define VX_BACKGROUND_BUTTON_LOOK(ClassName)                                                                     \
-    class ClassName : public VxCLAF_Base                                                                         \
-    {                                                                                                            \
-    public:                                                                                                      \
-        ClassName() = default;                                                                                   \
-        void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool over, \
-                                   bool down) override;                                                          \
-        void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}                         \
-    };
-
 VX_BACKGROUND_BUTTON_LOOK (VxCLAF_GridButton)
 VX_BACKGROUND_BUTTON_LOOK (VxCLAF_FxOnOffButton)
 VX_BACKGROUND_BUTTON_LOOK (VxCLAF_FxButton)
 VX_BACKGROUND_BUTTON_LOOK (VxCLAF_DetOnOffButton)
 
 // The slice arranger's cells: a vertical gradient made once per cell size.
-class VxCLAF_ArrangerButton : public VxCLAF_Base
+class VxCLAF_ArrangerButton : public VxCLAF_BackgroundButtonLook
 {
 public:
     VxCLAF_ArrangerButton() = default;
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool over,
                                bool down) override;
-    void drawButtonText (juce::Graphics&, juce::TextButton&, bool, bool) override {}
 
 private:
     juce::Rectangle<int> lastBounds;

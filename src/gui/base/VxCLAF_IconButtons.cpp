@@ -5,10 +5,7 @@ namespace
 {
 using TB = juce::TextButton;
 namespace I = VxIconData;
-
-juce::Colour col (juce::Button& b, int id) { return b.findColour (id); }
-
-juce::Font font (const char* face, float points) { return vxBoldFontAtPoints (face, points); }
+using namespace VxButtonPaint;
 
 juce::Path icon (const unsigned char* data, int size, juce::Rectangle<float> r)
 {
@@ -34,46 +31,6 @@ void fillIconOrStroke (juce::Graphics& g, const juce::Path& p, bool enabled, juc
 }
 
 juce::Rectangle<float> boundsF (juce::Button& b) { return b.getLocalBounds().toFloat(); }
-
-void paintPowerTile (juce::Graphics& g, juce::Button& button, bool over, juce::Rectangle<float>& outer,
-                     juce::Rectangle<float>& inner)
-{
-    const float h = (float) button.getHeight();
-    outer = boundsF (button);
-    inner = outer.reduced (juce::jmax (0.08f * h, 1.0f));
-
-    g.setColour (juce::Colour (0xff050505u));
-    g.fillRoundedRectangle (outer, 4.0f);
-
-    const auto c = col (button, button.getToggleState() ? TB::buttonOnColourId : TB::buttonColourId);
-    g.setColour (c.brighter (0.4f));
-    g.fillRoundedRectangle (inner, 4.0f);
-    g.setColour (c);
-    g.fillRoundedRectangle ({ inner.getX() + 1.0f, inner.getY() + 1.0f, juce::jmax (inner.getWidth() - 1.0f, 0.0f),
-                              juce::jmax (inner.getHeight() - 1.0f, 0.0f) }, 4.0f);
-    if (over)
-    {
-        g.setColour (c.brighter (0.35f).withAlpha (0.5f));
-        g.fillRoundedRectangle (inner, 4.0f);
-    }
-}
-
-void paintBrowserFace (juce::Graphics& g, juce::Button& button, bool over, bool down)
-{
-    g.fillAll (col (button, down ? TB::buttonOnColourId : TB::buttonColourId));
-    if (over)
-        g.fillAll (juce::Colours::white.withAlpha (0.12f));
-    if (button.getToggleState())
-    {
-        g.setColour (juce::Colour (0xff539388u));
-        g.drawRect (button.getLocalBounds(), juce::jmax (1, (int) (0.17f * (float) button.getHeight())));
-    }
-}
-
-juce::Colour downTextColour (juce::Button& b)
-{
-    return col (b, b.isDown() ? TB::textColourOnId : TB::textColourOffId);
-}
 } // namespace
 
 bool vxRowIcon (const juce::String& key, juce::Rectangle<float> r, bool allowDice, juce::Path& p,
@@ -149,22 +106,41 @@ void VxCLAF_StepLockButton::drawButtonBackground (juce::Graphics& g, juce::Butto
 }
 
 //==============================================================================
-void VxCLAF_PowerButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over, bool)
+void VxCLAF_PowerTileLook::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over,
+                                                 bool)
 {
-    paintPowerTile (g, button, over, outerRect, innerRect);
+    const float h = (float) button.getHeight();
+    outerRect = boundsF (button);
+    innerRect = outerRect.reduced (juce::jmax (0.08f * h, 1.0f));
+
+    g.setColour (juce::Colour (0xff050505u));
+    g.fillRoundedRectangle (outerRect, 4.0f);
+
+    const auto c = faceColour (button);
+    g.setColour (c.brighter (0.4f));
+    g.fillRoundedRectangle (innerRect, 4.0f);
+    g.setColour (c);
+    g.fillRoundedRectangle ({ innerRect.getX() + 1.0f, innerRect.getY() + 1.0f, juce::jmax (innerRect.getWidth() - 1.0f, 0.0f),
+                              juce::jmax (innerRect.getHeight() - 1.0f, 0.0f) }, 4.0f);
+    if (over)
+    {
+        g.setColour (c.brighter (0.35f).withAlpha (0.5f));
+        g.fillRoundedRectangle (innerRect, 4.0f);
+    }
 }
 
 void VxCLAF_PowerButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setColour (col (button, button.getToggleState() ? TB::textColourOnId : TB::textColourOffId));
+    g.setColour (textColour (button, button.getToggleState()));
     g.fillPath (VX_ICON (onoffSvgData, innerRect.reduced (0.1f * innerRect.getHeight())));
 }
 
 //==============================================================================
-void VxCLAF_LimBypButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over, bool)
+void VxCLAF_LimBypButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& background,
+                                                bool over, bool down)
 {
     g.fillAll (juce::Colour (0xff626a6au));
-    paintPowerTile (g, button, over, outerRect, innerRect);
+    VxCLAF_PowerTileLook::drawButtonBackground (g, button, background, over, down);
 }
 
 void VxCLAF_LimBypButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -176,7 +152,7 @@ void VxCLAF_LimBypButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
     const int aw = juce::roundToInt (a.getWidth()), ah = juce::roundToInt (a.getHeight());
 
     g.setFont (font ("Bold", 0.63f * i.getHeight()));
-    g.setColour (col (button, button.getToggleState() ? TB::textColourOnId : TB::textColourOffId));
+    g.setColour (textColour (button, button.getToggleState()));
 
     if (button.getButtonText() == "Limiter")
     {
@@ -224,10 +200,10 @@ void VxCLAF_SeqDirButton::drawButtonBackground (juce::Graphics& g, juce::Button&
     const bool on = button.getToggleState();
     g.fillAll (juce::Colour (0xffe1e1d6u));
     const int m = (int) (0.13f * (float) h);
-    g.setColour (col (button, on ? TB::buttonOnColourId : TB::buttonColourId));
+    g.setColour (faceColour (button));
     g.fillRect (button.getLocalBounds().reduced (m));
 
-    g.setColour (col (button, on ? TB::textColourOnId : TB::textColourOffId));
+    g.setColour (textColour (button, on));
     const auto text = button.getButtonText();
     const auto arrowArea = button.getLocalBounds().reduced ((int) (0.31f * (float) h)).toFloat();
     if (text == ">")
@@ -273,14 +249,14 @@ void VxCLAF_RndRstButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
 void VxCLAF_BrowserButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over,
                                                  bool down)
 {
-    paintBrowserFace (g, button, over, down);
+    paintFramedFace (g, button, over, down);
 }
 
 void VxCLAF_BrowserButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const int h = button.getHeight();
     g.setFont (font ("Bold", 0.49f * (float) h));
-    g.setColour (downTextColour (button));
+    g.setColour (textColour (button, button.isDown()));
     const auto text = button.getButtonText();
     const auto arrowArea = button.getLocalBounds().reduced ((int) (0.3f * (float) h)).toFloat();
     if (text == "<")
@@ -314,7 +290,7 @@ void VxCLAF_GrooveCtrlButton::drawButtonBackground (juce::Graphics& g, juce::But
 void VxCLAF_GrooveCtrlButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const int h = button.getHeight();
-    g.setColour (downTextColour (button));
+    g.setColour (textColour (button, button.isDown()));
     const auto text = button.getButtonText();
     const auto iconArea = button.getLocalBounds().reduced ((int) (0.2f * (float) h)).toFloat();
     if (text == "Menu")
@@ -334,14 +310,14 @@ void VxCLAF_GrooveCtrlButton::drawButtonText (juce::Graphics& g, juce::TextButto
 void VxCLAF_PresetButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over,
                                                 bool down)
 {
-    paintBrowserFace (g, button, over, down);
+    paintFramedFace (g, button, over, down);
 }
 
 void VxCLAF_PresetButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
     const int h = button.getHeight();
     g.setFont (font ("Bold", 0.75f * (float) h));
-    g.setColour (downTextColour (button));
+    g.setColour (textColour (button, button.isDown()));
     const auto text = button.getButtonText();
     const auto arrowArea = button.getLocalBounds().reduced ((int) (0.2f * (float) h)).toFloat();
     const auto undoArea = button.getLocalBounds().reduced ((int) (0.01f * (float) h)).toFloat();
@@ -361,7 +337,7 @@ void VxCLAF_PresetButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
 void VxCLAF_OutLockButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool, bool)
 {
     const bool on = button.getToggleState();
-    g.setColour (col (button, on ? TB::buttonOnColourId : TB::buttonColourId));
+    g.setColour (faceColour (button));
     g.fillPath (on ? VX_ICON (lockClose2Data, boundsF (button)) : VX_ICON (lockOpen2Data, boundsF (button)));
 }
 
@@ -371,7 +347,7 @@ void VxCLAF_GrvLockButton::drawButtonBackground (juce::Graphics& g, juce::Button
 {
     const bool on = button.getToggleState();
     const auto p = on ? VX_ICON (lockClose2Data, boundsF (button)) : VX_ICON (lockOpen2Data, boundsF (button));
-    fillIconOrStroke (g, p, button.isEnabled(), col (button, on ? TB::buttonOnColourId : TB::buttonColourId),
+    fillIconOrStroke (g, p, button.isEnabled(), faceColour (button),
                       col (button, TB::textColourOffId).withMultipliedAlpha (0.7f));
     if (button.isEnabled() && over)
     {
@@ -429,7 +405,7 @@ void VxCLAF_InOrderButton::drawButtonBackground (juce::Graphics& g, juce::Button
 
 void VxCLAF_InOrderButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setColour (downTextColour (button));
+    g.setColour (textColour (button, button.isDown()));
     g.fillPath (VX_ICON (inOrderData, button.getLocalBounds().reduced ((int) (0.15f * (float) button.getHeight())).toFloat()));
 }
 
@@ -446,7 +422,7 @@ void VxCLAF_ReloadButton::drawButtonBackground (juce::Graphics& g, juce::Button&
 
 void VxCLAF_ReloadButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    g.setColour (downTextColour (button));
+    g.setColour (textColour (button, button.isDown()));
     g.fillPath (VX_ICON (reloadSvgData, boundsF (button).reduced (0.03f * (float) button.getWidth())));
 }
 
@@ -468,6 +444,6 @@ void VxCLAF_MidiCtrlButton::drawButtonText (juce::Graphics& g, juce::TextButton&
     const auto& props = button.getProperties();
     if (props.contains ("reduce"))
         r = r.reduced (props["reduce"].toString().getFloatValue() * r.getHeight());
-    g.setColour (col (button, button.getToggleState() ? TB::textColourOnId : TB::textColourOffId));
+    g.setColour (textColour (button, button.getToggleState()));
     g.fillPath (VX_ICON (svgKey, r));
 }
