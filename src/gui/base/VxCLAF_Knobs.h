@@ -36,11 +36,11 @@ private:
     std::unique_ptr<juce::DropShadow> shadow;
 };
 
-// Unipolar effect knob with name label, cap and pointer.
-class VxCLAF_FxKnob : public VxCLAF_Base
+// Base of the effect knobs: one painter, unipolar or bipolar.
+class VxCLAF_FxKnobLook : public VxCLAF_Base
 {
 public:
-    VxCLAF_FxKnob() = default;
+    explicit VxCLAF_FxKnobLook (bool isBipolar) : painter (isBipolar) {}
 
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos, float start, float end,
                            juce::Slider& slider) override
@@ -54,29 +54,26 @@ public:
     }
 
 private:
-    VxFxKnobPainter painter { false };
+    VxFxKnobPainter painter;
+};
+
+// Unipolar effect knob with name label, cap and pointer.
+class VxCLAF_FxKnob : public VxCLAF_FxKnobLook
+{
+public:
+    VxCLAF_FxKnob() : VxCLAF_FxKnobLook (false) {}
+
+private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_FxKnob)
 };
 
 // Bipolar effect knob: a gap at the top, a centre mark, and an arc from the centre.
-class VxCLAF_FxKnobBi : public VxCLAF_Base
+class VxCLAF_FxKnobBi : public VxCLAF_FxKnobLook
 {
 public:
-    VxCLAF_FxKnobBi() = default;
-
-    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float pos, float start, float end,
-                           juce::Slider& slider) override
-    {
-        painter.paint (*this, g, x, y, width, height, pos, start, end, slider);
-    }
-
-    void drawButtonShape (juce::Graphics& g, juce::Rectangle<int>& area, juce::Colour base, float shade)
-    {
-        VxFxKnobPainter::drawCap (g, area, base, shade);
-    }
+    VxCLAF_FxKnobBi() : VxCLAF_FxKnobLook (true) {}
 
 private:
-    VxFxKnobPainter painter { true };
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_FxKnobBi)
 };
 
