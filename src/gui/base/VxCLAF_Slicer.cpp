@@ -1,8 +1,6 @@
 #include "gui/base/VxCLAF_Slicer.h"
 
-namespace
-{
-void paintToolbarGradient (juce::Graphics& g, int width, int height, juce::Toolbar& toolbar)
+void VxCLAF_ToolbarLook::paintToolbarBackground (juce::Graphics& g, int width, int height, juce::Toolbar& toolbar)
 {
     const auto b = toolbar.findColour (juce::Toolbar::backgroundColourId);
     const bool vertical = toolbar.isVertical();
@@ -11,10 +9,20 @@ void paintToolbarGradient (juce::Graphics& g, int width, int height, juce::Toolb
     g.fillAll();
 }
 
-// Fill, text (by the caller), the two arrow triangles in the outer fifths and a glass lozenge.
-void paintLabelArrowsAndGlass (juce::Graphics& g, juce::Path& arrows, int x, int y, int width, int height,
-                               juce::Colour colour)
+// Fill, text, the two arrow triangles in the outer fifths and a glass lozenge.
+void VxCLAF_ToolbarLook::paintItemLabel (juce::Graphics& g, int x, int y, int width, int height, const juce::String& text,
+                                         juce::ToolbarItemComponent& item, float fontFactor, juce::Rectangle<int> textArea)
 {
+    const auto background = item.findColour (juce::Toolbar::backgroundColourId);
+    g.fillAll (background);
+
+    g.setFont (vxBoldFontAtPoints ("Bold", fontFactor * (float) item.getHeight()));
+    const auto colour = background.brighter (3.8f);
+    g.setColour (colour);
+
+    if (width > 4)
+        g.drawFittedText (text, textArea, juce::Justification::centred, 1, 0.5f);
+
     const auto fx = (float) x, fy = (float) y, fw = (float) width, fh = (float) height;
     const float f = (float) (int) (0.8f * fw);
     const float d = juce::jmax (fw - f, 0.0f);
@@ -27,17 +35,16 @@ void paintLabelArrowsAndGlass (juce::Graphics& g, juce::Path& arrows, int x, int
     const float bottom = top + ah;
     const float mid = top + ah / 2.0f;
 
-    arrows.clear();
-    arrows.addTriangle (left, top, left, bottom, right, mid);
-    arrows.addTriangle (fx + fw - left, top, fx + fw - left, bottom, fx + fw - right, mid);
+    arrowPath.clear();
+    arrowPath.addTriangle (left, top, left, bottom, right, mid);
+    arrowPath.addTriangle (fx + fw - left, top, fx + fw - left, bottom, fx + fw - right, mid);
 
     g.setColour (colour);
-    g.fillPath (arrows);
+    g.fillPath (arrowPath);
 
     juce::LookAndFeel_V2::drawGlassLozenge (g, fx, fy, fw, fh, juce::Colour (0x58383838u), 2.0f, 4.0f,
                                             false, false, false, false);
 }
-} // namespace
 
 //==============================================================================
 void VxCLAF_SlicerMain::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool,
@@ -58,28 +65,11 @@ void VxCLAF_SlicerMain::drawButtonText (juce::Graphics& g, juce::TextButton& but
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 1, 0.0f);
 }
 
-void VxCLAF_SlicerMain::paintToolbarBackground (juce::Graphics& g, int width, int height, juce::Toolbar& toolbar)
-{
-    paintToolbarGradient (g, width, height, toolbar);
-}
-
 void VxCLAF_SlicerMain::paintToolbarButtonLabel (juce::Graphics& g, int x, int y, int width, int height,
                                                  const juce::String& text, juce::ToolbarItemComponent& item)
 {
-    const auto background = item.findColour (juce::Toolbar::backgroundColourId);
-    g.fillAll (background);
-
-    g.setFont (vxBoldFontAtPoints ("Bold", 0.5f * (float) item.getHeight()));
-    const auto colour = background.brighter (3.8f);
-    g.setColour (colour);
-
-    if (width > 4)
-    {
-        const int yi = juce::jmin ((int) (0.3f * (float) height), 4);
-        g.drawFittedText (text, 2, yi + 1, width - 4, height - 2 * yi, juce::Justification::centred, 1, 0.5f);
-    }
-
-    paintLabelArrowsAndGlass (g, arrowPath, x, y, width, height, colour);
+    const int yi = juce::jmin ((int) (0.3f * (float) height), 4);
+    paintItemLabel (g, x, y, width, height, text, item, 0.5f, { 2, yi + 1, width - 4, height - 2 * yi });
 }
 
 //==============================================================================
@@ -109,23 +99,8 @@ void VxCLAF_ToolbarButton::drawButtonBackground (juce::Graphics& g, juce::Button
                                             false, false, false, false);
 }
 
-void VxCLAF_ToolbarButton::paintToolbarBackground (juce::Graphics& g, int width, int height, juce::Toolbar& toolbar)
-{
-    paintToolbarGradient (g, width, height, toolbar);
-}
-
 void VxCLAF_ToolbarButton::paintToolbarButtonLabel (juce::Graphics& g, int x, int y, int width, int height,
                                                     const juce::String& text, juce::ToolbarItemComponent& item)
 {
-    const auto background = item.findColour (juce::Toolbar::backgroundColourId);
-    g.fillAll (background);
-
-    g.setFont (vxBoldFontAtPoints ("Bold", 0.53f * (float) item.getHeight()));
-    const auto colour = background.brighter (3.8f);
-    g.setColour (colour);
-
-    if (width > 4)
-        g.drawFittedText (text, 2, y, width - 4, height, juce::Justification::centred, 1, 0.5f);
-
-    paintLabelArrowsAndGlass (g, arrowPath, x, y, width, height, colour);
+    paintItemLabel (g, x, y, width, height, text, item, 0.53f, { 2, y, width - 4, height });
 }
