@@ -87,10 +87,19 @@ void placeLabel (juce::ComboBox& box, juce::Label& label, juce::Rectangle<int> b
     juce::ignoreUnused (box);
 }
 
-juce::Rectangle<int> stepBoxLabelBounds (juce::ComboBox& box)
+// The icon boxes' label font: as high as the box's zero proportion, in points.
+juce::Font iconBoxFont (juce::ComboBox& box)
 {
-    return { box.proportionOfWidth (0.04f), box.proportionOfHeight (0.16f), box.getWidth() - box.proportionOfWidth (0.25f),
-             box.getHeight() - box.proportionOfHeight (0.03f) };
+    const float h = (float) box.proportionOfHeight (0.0f);
+    return boxFont (h).withPointHeight (h);
+}
+
+void placeIconBoxLabel (juce::ComboBox& box, juce::Label& label, juce::Font f)
+{
+    placeLabel (box, label,
+                { box.proportionOfWidth (0.04f), box.proportionOfHeight (0.16f), box.getWidth() - box.proportionOfWidth (0.25f),
+                  box.getHeight() - box.proportionOfHeight (0.03f) },
+                f, juce::Justification::topLeft);
 }
 
 // "Random", "Table1" and "Table2" stand in for the shape codes 49 to 51.
@@ -220,13 +229,12 @@ void VxCLAF_WaveMenu::drawComboBox (juce::Graphics& g, int width, int height, bo
 
 juce::Font VxCLAF_WaveMenu::getComboBoxFont (juce::ComboBox& box)
 {
-    const float h = (float) box.proportionOfHeight (0.0f);
-    return boxFont (h).withPointHeight (h);
+    return iconBoxFont (box);
 }
 
 void VxCLAF_WaveMenu::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    placeLabel (box, label, stepBoxLabelBounds (box), getComboBoxFont (box), juce::Justification::topLeft);
+    placeIconBoxLabel (box, label, getComboBoxFont (box));
 }
 
 //==============================================================================
@@ -259,13 +267,12 @@ void VxCLAF_DivMenu::drawComboBox (juce::Graphics& g, int width, int height, boo
 
 juce::Font VxCLAF_DivMenu::getComboBoxFont (juce::ComboBox& box)
 {
-    const float h = (float) box.proportionOfHeight (0.0f);
-    return boxFont (h).withPointHeight (h);
+    return iconBoxFont (box);
 }
 
 void VxCLAF_DivMenu::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
-    placeLabel (box, label, stepBoxLabelBounds (box), getComboBoxFont (box), juce::Justification::topLeft);
+    placeIconBoxLabel (box, label, getComboBoxFont (box));
 }
 
 //==============================================================================
