@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "fx/OrletProcBase.h"
+#include "fx/VxCornerFilters.h"
 
 // Sine wave-shaper with level compensation: y = 2 f(a x / 2) / f(c), a = drive x pi / 10, c = clamp(a, 0.01, pi / 2).
 template <typename SampleType>
@@ -63,27 +64,22 @@ public:
     static float lowPassHz (float control, double sampleRate) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using FirstOrder = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    using Ramp = vxfx::Ramp;
 
     void initialize();
     void pullTargets() noexcept;
-    void updateHighPass (float control) noexcept;
-    void updateLowPass (float control) noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
     void processAll (juce::dsp::AudioBlock<float>& block) noexcept;
 
     SDrive<float> shaper;
 
-    Ramp drive, trim, lowPassControl, highPassControl, dryGain, wetGain;
+    Ramp drive, trim, dryGain, wetGain;
     // Parameter values (0..1), mapped on the audio thread so that pairs taken from one value stay together.
-    std::atomic<float> driveValue { 0.0f }, mixValue { 1.0f }, lowPassTarget { 1.0f }, highPassTarget { 0.0f };
+    std::atomic<float> driveValue { 0.0f }, mixValue { 1.0f };
 
-    FirstOrder highPass, lowPass;
-    bool highPassChanged = false, lowPassChanged = false;
+    VxCornerFilters filters;
     juce::AudioBuffer<float> dryBuffer;
 
-    double sampleRate = 44100.0;
     int maxBlock = 512;
     int preparedChannels = 2;
 

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <atomic>
+#include "fx/VxNodeHelpers.h"
+
+// First-order high-pass then low-pass, each corner set by a control value 0..1 that glides one ramp step
+// per block. The controls may be set from any thread; everything else belongs to the audio thread
+// (and to preparation).
+class VxCornerFilters
+{
+public:
+    // Any thread.
+    void setHighPass (float control) noexcept { highPassTarget.store (control); }
+    void setLowPass (float control) noexcept { lowPassTarget.store (control); }
+
+    // Construction: fully open at the spec's rate.
+    void initialise (const juce::dsp::ProcessSpec& spec, int steps)
+    {
+        sampleRate = spec.sampleRate;
+        for (auto [ramp, value] : { std::pair { &lowPassControl, 1.0f }, std::pair { &highPassControl, 0.0f } })
+        {
+            ramp->reset (steps);
+            ramp->setCurrentAndTargetValue (value);
+        }
+
+        updateHighPass (0.0f);
+        updateLowPass (1.0f);
+        highPass.prepare (spec);
+        lowPass.prepare (spec);
+    }
+
+    // Preparation: the corners jump to their latest controls.
+    void prepare (const juce::dsp::ProcessSpec& spec, int steps)
+    {
+        sampleRate = spec.sampleRate;
+        highPass.prepare (spec);
+        lowPass.prepare (spec);
+
+        pullTargets();
+        vxfx::resetRamps (steps, { &lowPassControl, &highPassControl });
+
+        updateHighPass (highPassControl.getCurrentValue());
+        updateLowPass (lowPassControl.getCurrentValue());
+        highPassChanged = lowPassChanged = false;
+    }
+
+    // Audio thread, once per block: takes the latest controls over and moves each moving corner one ramp step.
+    void followControls() noexcept
+    {
+        pullTargets();
+
+        if (highPassChanged || highPassControl.isSmoothing())
+        {
+            highPassChanged = false;
+            updateHighPass (highPassControl.getNextValue());
+        }
+
+        if (lowPassChanged || lowPassControl.isSmoothing())
+        {
+            lowPassChanged = false;
+            updateLowPass (lowPassControl.getNextValue());
+        }
+    }
+
+    void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+    {
+        highPass.process (context);
+        lowPass.process (context);
+    }
+
+    void reset() noexcept
+    {
+        highPass.reset();
+        lowPass.reset();
+    }
+
+private:
+    using FirstOrder = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+
+    void pullTargets() noexcept
+    {
+        // A changed corner is marked, so that a ramp of 0 steps, which jumps without counting, still reaches
+        // the coefficients.
+        lowPassChanged = vxfx::retarget (lowPassControl, lowPassTarget.load (std::memory_order_relaxed)) || lowPassChanged;
+        highPassChanged = vxfx::retarget (highPassControl, highPassTarget.load (std::memory_order_relaxed)) || highPassChanged;
+    }
+
+    void updateHighPass (float control) noexcept
+    {
+        // Assigned in place: filter states stay and nothing is allocated.
+        *highPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (
+            sampleRate, vxfx::clampFirstOrderCutoff (vxfx::firstOrderHighPassHz (control), sampleRate));
+    }
+
+    void updateLowPass (float control) noexcept
+    {
+        *lowPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (
+            sampleRate, vxfx::clampFirstOrderCutoff (vxfx::firstOrderLowPassHz (control, sampleRate), sampleRate));
+    }
+
+    FirstOrder highPass, lowPass;
+    vxfx::Ramp lowPassControl, highPassControl;
+    std::atomic<float> lowPassTarget { 1.0f }, highPassTarget { 0.0f };
+    bool highPassChanged = false, lowPassChanged = false;
+    double sampleRate = 44100.0;
+};

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <initializer_list>
+
+// Small pieces the effect nodes share.
+namespace vxfx
+{
+using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+using Block = juce::dsp::AudioBlock<float>;
+
+// Ramps run floor(0.0004 x rate) steps, with 0.0004 in single precision.
+inline int rampSteps (double sampleRate) noexcept
+{
+    return (int) std::floor ((double) 0.0004f * sampleRate);
+}
+
+// Gives a ramp a new target and tells whether it was new. An unchanged target leaves a running or
+// finished ramp alone.
+inline bool retarget (Ramp& ramp, float target) noexcept
+{
+    if (target == ramp.getTargetValue())
+        return false;
+
+    ramp.setTargetValue (target);
+    return true;
+}
+
+// Gives every ramp a new length; each jumps to its target.
+inline void resetRamps (int steps, std::initializer_list<Ramp*> ramps) noexcept
+{
+    for (auto* ramp : ramps)
+    {
+        ramp->reset (steps);
+        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
+    }
+}
+
+// exp of a straight line from logLo to logHi: a sweep even in octaves for t from 0 to 1.
+inline float logSweep (float logLo, float logHi, float t) noexcept
+{
+    return std::exp (logLo + (logHi - logLo) * t);
+}
+
+// Corners of the first-order filters for a control value 0..1: high-pass 20 Hz to 2 kHz,
+// low-pass 150 Hz to 14 kHz (or half the rate, if lower).
+inline float firstOrderHighPassHz (float control) noexcept
+{
+    return std::exp (2.9957323f + 4.6051702f * control);
+}
+
+inline float firstOrderLowPassHz (float control, double sampleRate) noexcept
+{
+    return logSweep (5.0106354f, std::log (juce::jmin (14000.0f, (float) (sampleRate / 2.0))), control);
+}
+
+// A first-order corner at or above Nyquist turns the bilinear pole unstable: keep it below.
+inline float clampFirstOrderCutoff (float hz, double sampleRate) noexcept
+{
+    return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
+}
+
+// Dry and wet gains of an equal-power mix for a mix value 0..1.
+struct EqualPowerMix
+{
+    float dry, wet;
+};
+
+inline EqualPowerMix equalPowerMix (float mix) noexcept
+{
+    const float a = mix * juce::MathConstants<float>::halfPi;
+    return { juce::dsp::FastMathApproximations::cos (a), juce::dsp::FastMathApproximations::sin (a) };
+}
+
+// The output block of a replacing context, holding the input when the two differ.
+inline Block replacingOutput (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
+{
+    auto out = context.getOutputBlock();
+
+    if (context.usesSeparateInputAndOutputBlocks())
+        out.copyFrom (context.getInputBlock());
+
+    return out;
+}
+
+// Runs fn over the block in pieces of at most pieceSize samples (a block longer than the work buffers).
+template <typename Fn>
+void inPieces (Block& block, size_t pieceSize, Fn&& fn)
+{
+    const auto total = block.getNumSamples();
+
+    for (size_t start = 0; start < total; start += pieceSize)
+    {
+        auto piece = block.getSubBlock (start, juce::jmin (pieceSize, total - start));
+        fn (piece);
+    }
+}
+
+// Copies the block's first channels, as many as the buffer holds, into the buffer; returns that copy.
+inline Block captureDry (juce::AudioBuffer<float>& buffer, const Block& block) noexcept
+{
+    const auto channels = juce::jmin (block.getNumChannels(), (size_t) buffer.getNumChannels());
+    auto dry = Block (buffer).getSubsetChannelBlock (0, channels).getSubBlock (0, block.getNumSamples());
+    dry.copyFrom (block.getSubsetChannelBlock (0, channels));
+    return dry;
+}
+
+// Linear dry/wet: wet x wetGain + dry x dryGain, both ramps advancing per sample. Once the wet gain
+// reaches 1 the wet signal stands alone (and the dry ramp waits).
+inline void mixInDry (Block wet, Block dry, Ramp& wetGain, Ramp& dryGain) noexcept
+{
+    if (wetGain.getNextValue() >= 1.0f)
+        return;
+
+    wet.multiplyBy (wetGain);
+    dry.multiplyBy (dryGain);
+    wet.getSubsetChannelBlock (0, dry.getNumChannels()).add (dry);
+}
+
+// Cross-fade from the dry copy to the processed block: dry + g (wet - dry), g one ramp step per sample.
+template <typename RampType>
+void crossfadeFromDry (Block wet, const Block& dry, RampType& gain) noexcept
+{
+    const auto channels = dry.getNumChannels();
+
+    for (size_t i = 0; i < dry.getNumSamples(); ++i)
+    {
+        const auto g = gain.getNextValue();
+        for (size_t ch = 0; ch < channels; ++ch)
+        {
+            auto* w = wet.getChannelPointer (ch);
+            const auto d = dry.getChannelPointer (ch)[i];
+            w[i] = d + g * (w[i] - d);
+        }
+    }
+}
+} // namespace vxfx
