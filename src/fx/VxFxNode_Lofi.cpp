@@ -2,31 +2,13 @@
 
 #include <cmath>
 
+using namespace vxfx;
+
 namespace
 {
-int rampSteps (double sampleRate) noexcept
-{
-    return (int) std::floor ((double) 0.0004f * sampleRate);
-}
-
-// A first-order corner at or above Nyquist turns the bilinear pole unstable: keep it below.
-float clampCutoff (float hz, double sampleRate) noexcept
-{
-    return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
-}
-
 float signOf (float x) noexcept
 {
     return (float) ((x > 0.0f) - (x < 0.0f));
-}
-template <typename Ramp>
-bool retarget (Ramp& ramp, float target) noexcept
-{
-    if (target == ramp.getTargetValue())
-        return false;
-
-    ramp.setTargetValue (target);
-    return true;
 }
 } // namespace
 
@@ -37,13 +19,12 @@ VxFxNode_Lofi::VxFxNode_Lofi()
 
 float VxFxNode_Lofi::highPassHz (float control) noexcept
 {
-    return std::exp (2.9957323f + 4.6051702f * control);
+    return firstOrderHighPassHz (control);
 }
 
 float VxFxNode_Lofi::lowPassHz (float control, double sampleRate) noexcept
 {
-    const auto top = std::log (juce::jmin (14000.0f, (float) (sampleRate / 2.0)));
-    return std::exp (5.0106354f + (top - 5.0106354f) * control);
+    return firstOrderLowPassHz (control, sampleRate);
 }
 
 void VxFxNode_Lofi::initialize()
@@ -56,12 +37,10 @@ void VxFxNode_Lofi::initialize()
     addParameter (new FloatParameter ("fx_lofi_lp", "Lofi LP", 0.0f, 1.0f, 1.0f, *this));
     addParameter (new FloatParameter ("fx_lofi_dw", "Lofi D/W", 0.0f, 1.0f, 1.0f, *this));
 
-    sampleRate = 44100.0;
-    spec.sampleRate = sampleRate;
+    spec.sampleRate = 44100.0;
 
-    const auto steps = rampSteps (sampleRate);
-    const std::pair<Ramp*, float> starts[] = { { &gain, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f },
-                                               { &lowPassControl, 1.0f }, { &highPassControl, 0.0f } };
+    const auto steps = rampSteps (spec.sampleRate);
+    const std::pair<Ramp*, float> starts[] = { { &gain, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } };
 
     for (auto& [ramp, value] : starts)
     {
@@ -69,10 +48,7 @@ void VxFxNode_Lofi::initialize()
         ramp->setCurrentAndTargetValue (value);
     }
 
-    updateHighPass (0.0f);
-    updateLowPass (1.0f);
-    highPass.prepare (spec);
-    lowPass.prepare (spec);
+    filters.initialise (spec, steps);
 
     for (auto* buffer : { &signBuffer, &magnitudeBuffer, &ditherBuffer })
         buffer->setSize (stateChannels, maxBlock);
@@ -99,8 +75,8 @@ void VxFxNode_Lofi::parameterChanged (const juce::String& id, float value)
         bitsTarget.store (juce::jlimit (2, 14, (int) (12.0f * value + 2.0f)));
     }
     else if (id == "fx_lofi_gain") gainTarget.store (1.0f + 2.98f * std::pow (value, 1.1f));
-    else if (id == "fx_lofi_hp")   highPassTarget.store (value);
-    else if (id == "fx_lofi_lp")   lowPassTarget.store (value);
+    else if (id == "fx_lofi_hp")   filters.setHighPass (value);
+    else if (id == "fx_lofi_lp")   filters.setLowPass (value);
     else if (id == "fx_lofi_dw")   mixTarget.store (value);
 }
 
@@ -110,28 +86,10 @@ void VxFxNode_Lofi::pullTargets() noexcept
     const auto mix = mixTarget.load (std::memory_order_relaxed);
     dryGain.setTargetValue (1.0f - mix);
     wetGain.setTargetValue (mix);
-    // A changed corner is marked, so that a ramp of 0 steps, which jumps without counting, still reaches
-    // the coefficients.
-    lowPassChanged = retarget (lowPassControl, lowPassTarget.load (std::memory_order_relaxed)) || lowPassChanged;
-    highPassChanged = retarget (highPassControl, highPassTarget.load (std::memory_order_relaxed)) || highPassChanged;
-}
-
-void VxFxNode_Lofi::updateHighPass (float control) noexcept
-{
-    // Assigned in place: filter states stay and nothing is allocated.
-    *highPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (
-        sampleRate, clampCutoff (highPassHz (control), sampleRate));
-}
-
-void VxFxNode_Lofi::updateLowPass (float control) noexcept
-{
-    *lowPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (
-        sampleRate, clampCutoff (lowPassHz (control, sampleRate), sampleRate));
 }
 
 void VxFxNode_Lofi::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
     spec.sampleRate = newSampleRate;
     const auto inputs = getMainBusNumInputChannels();
     preparedChannels = inputs > 0 ? inputs : 2;
@@ -140,34 +98,23 @@ void VxFxNode_Lofi::prepareToPlay (double newSampleRate, int maximumBlockSize)
     maxBlock = juce::jmax (maxBlock, maximumBlockSize);
     spec.maximumBlockSize = (juce::uint32) maxBlock;
 
-    highPass.prepare (spec);
-    lowPass.prepare (spec);
+    const auto steps = rampSteps (newSampleRate);
+    filters.prepare (spec, steps);
 
     pullTargets();
-    const auto steps = rampSteps (newSampleRate);
-
-    for (auto* ramp : { &gain, &dryGain, &wetGain, &lowPassControl, &highPassControl })
-    {
-        ramp->reset (steps);
-        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
-    }
+    resetRamps (steps, { &gain, &dryGain, &wetGain });
 
     for (auto* buffer : { &signBuffer, &magnitudeBuffer, &ditherBuffer })
         buffer->setSize (stateChannels, maxBlock);
 
     dryBuffer.setSize (preparedChannels, maxBlock);
     reset();
-
-    updateHighPass (highPassControl.getCurrentValue());
-    updateLowPass (lowPassControl.getCurrentValue());
-    highPassChanged = lowPassChanged = false;
 }
 
 void VxFxNode_Lofi::reset()
 {
     // The modulators keep their state: only a mode change clears them.
-    highPass.reset();
-    lowPass.reset();
+    filters.reset();
     signBuffer.clear();
     magnitudeBuffer.clear();
     dryBuffer.clear();
@@ -337,18 +284,7 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
 void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept
 {
     pullTargets();
-
-    if (highPassChanged || highPassControl.isSmoothing())
-    {
-        highPassChanged = false;
-        updateHighPass (highPassControl.getNextValue());
-    }
-
-    if (lowPassChanged || lowPassControl.isSmoothing())
-    {
-        lowPassChanged = false;
-        updateLowPass (lowPassControl.getNextValue());
-    }
+    filters.followControls();
 
     const auto numSamples = block.getNumSamples();
     const auto channels = juce::jmin (block.getNumChannels(), (size_t) preparedChannels, (size_t) stateChannels);
@@ -359,8 +295,7 @@ void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool cont
     // Channels beyond the two the quantiser holds are outside the node's contract and pass unchanged.
     auto audio = block.getSubsetChannelBlock (0, channels);
 
-    for (size_t ch = 0; ch < channels; ++ch)
-        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer ((int) ch), audio.getChannelPointer (ch), (int) numSamples);
+    const auto dry = captureDry (dryBuffer, audio);
 
     float* pointers[stateChannels] = {};
 
@@ -371,18 +306,9 @@ void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool cont
 
     audio.multiplyBy (gain);
 
-    juce::dsp::ProcessContextReplacing<float> context (audio);
-    highPass.process (context);
-    lowPass.process (context);
+    filters.process (juce::dsp::ProcessContextReplacing<float> (audio));
 
-    if (wetGain.getNextValue() >= 1.0f)
-        return;
-
-    audio.multiplyBy (wetGain);
-
-    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, numSamples);
-    dry.multiplyBy (dryGain);
-    audio.add (dry);
+    mixInDry (audio, dry, wetGain, dryGain);
 }
 
 void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept
@@ -390,13 +316,7 @@ void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contex
     juce::ScopedNoDenormals noDenormals;
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
-    const auto total = block.getNumSamples();
-
-    for (size_t start = 0; start < total; start += (size_t) maxBlock)
-    {
-        auto piece = block.getSubBlock (start, juce::jmin ((size_t) maxBlock, total - start));
-        processChunk (piece, contextScaling);
-    }
+    inPieces (block, (size_t) maxBlock, [this, contextScaling] (Block& piece) { processChunk (piece, contextScaling); });
 }
 
 void VxFxNode_Lofi::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
@@ -406,10 +326,6 @@ void VxFxNode_Lofi::processBlock (juce::dsp::AudioBlock<float>& block, juce::Mid
 
 void VxFxNode_Lofi::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto out = context.getOutputBlock();
-
-    if (context.usesSeparateInputAndOutputBlocks())
-        out.copyFrom (context.getInputBlock());
-
+    auto out = replacingOutput (context);
     processAll (out, true);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "fx/OrletProcBase.h"
+#include "fx/VxCornerFilters.h"
 
 // Bit-depth reducer with four quantisers (rounding, two first-order delta-sigma variants that hold their
 // output at high rates, rounding with dither), then gain, first-order high-pass and low-pass, linear dry/wet.
@@ -35,8 +36,7 @@ public:
     static float lowPassHz (float control, double sampleRate) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    using FirstOrder = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    using Ramp = vxfx::Ramp;
 
     static constexpr int stateChannels = 2;
     static constexpr float leak = 0.95f;
@@ -44,8 +44,6 @@ private:
 
     void initialize();
     void pullTargets() noexcept;
-    void updateHighPass (float control) noexcept;
-    void updateLowPass (float control) noexcept;
     void fillDither (int numSamples, float amount) noexcept;
     void processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
@@ -56,8 +54,7 @@ private:
     std::atomic<bool> modeChanged { false };
     std::atomic<int> bitsTarget { startBits };
     std::atomic<float> mixTarget { 1.0f };   // wet share; dry is 1 - wet
-    std::atomic<float> gainTarget { 1.0f },
-                       lowPassTarget { 1.0f }, highPassTarget { 0.0f };
+    std::atomic<float> gainTarget { 1.0f };
 
     // Quantiser, owned by the audio thread. levels and dither are taken once per block.
     int mode = 0;
@@ -70,12 +67,10 @@ private:
     float (*fRound) (float) = [] (float x) { return std::floor (x + 0.5f); };
 
     juce::AudioBuffer<float> signBuffer, magnitudeBuffer, ditherBuffer, dryBuffer;
-    Ramp gain, dryGain, wetGain, lowPassControl, highPassControl;
+    Ramp gain, dryGain, wetGain;
     juce::Random random;
-    FirstOrder highPass, lowPass;
-    bool highPassChanged = false, lowPassChanged = false;
+    VxCornerFilters filters;
 
-    double sampleRate = 44100.0;
     int maxBlock = 512;
     int preparedChannels = 2;
 
