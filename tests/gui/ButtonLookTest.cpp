@@ -8,11 +8,7 @@ using TB = juce::TextButton;
 
 juce::Image paint (juce::LookAndFeel& look, juce::TextButton& b, bool over = false, bool down = false)
 {
-    return vxtest::paintToImage (b.getWidth(), b.getHeight(), [&] (juce::Graphics& g)
-    {
-        look.drawButtonBackground (g, b, b.findColour (b.getToggleState() ? TB::buttonOnColourId : TB::buttonColourId), over, down);
-        look.drawButtonText (g, b, over, down);
-    });
+    return vxtest::renderButtonPasses (look, b, over, down);
 }
 
 void setColours (juce::TextButton& b)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LookPainting.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +40,18 @@ inline juce::Image paintToImage (int w, int h, const std::function<void (juce::G
 inline juce::Image renderComponent (juce::Component& c)
 {
     return paintToImage (c.getWidth(), c.getHeight(), [&c] (juce::Graphics& g) { c.paintEntireComponent (g, false); });
+}
+
+// Renders a component with a look that is set only for this paint.
+inline juce::Image renderWithLook (juce::Component& c, juce::LookAndFeel& look)
+{
+    return paintToImage (c.getWidth(), c.getHeight(), [&] (juce::Graphics& g) { paintWithLook (g, c, look); });
+}
+
+// Renders both passes of a text button with a look.
+inline juce::Image renderButtonPasses (juce::LookAndFeel& look, juce::TextButton& b, bool over = false, bool down = false)
+{
+    return paintToImage (b.getWidth(), b.getHeight(), [&] (juce::Graphics& g) { paintButtonPasses (g, look, b, over, down); });
 }
 
 inline bool coloursNear (juce::Colour a, juce::Colour b, int tolerance = 2)

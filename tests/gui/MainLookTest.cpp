@@ -10,25 +10,12 @@ struct Probe : Look
     const juce::Path& arrows() const { return this->arrowPath; }
 };
 
-struct LabelItem : juce::ToolbarItemComponent
-{
-    LabelItem() : juce::ToolbarItemComponent (1, "EQ", false) {}
-    bool getToolbarItemSizes (int, bool, int& preferred, int& minSize, int& maxSize) override
-    {
-        preferred = minSize = maxSize = 100;
-        return true;
-    }
-    void paintButtonArea (juce::Graphics&, int, int, bool, bool) override {}
-    void contentAreaChanged (const juce::Rectangle<int>&) override {}
-};
+using vxtest::LabelItem;
 
+// The main and toolbar looks take no colour from the background argument.
 juce::Image renderButton (juce::TextButton& b, juce::LookAndFeel& look, bool over, bool down)
 {
-    return vxtest::paintToImage (b.getWidth(), b.getHeight(), [&] (juce::Graphics& g)
-    {
-        look.drawButtonBackground (g, b, b.findColour (juce::TextButton::buttonColourId), over, down);
-        look.drawButtonText (g, b, over, down);
-    });
+    return vxtest::renderButtonPasses (look, b, over, down);
 }
 
 TEST (MainLook, TextButtonOutlineFillAndText)

@@ -14,19 +14,12 @@ bool greenish (juce::Colour c) { return c.getAlpha() > 100 && c.getGreen() > c.g
 
 juce::Image paintButton (juce::LookAndFeel& look, juce::TextButton& b, bool over = false, bool down = false)
 {
-    return vxtest::paintToImage (b.getWidth(), b.getHeight(), [&] (juce::Graphics& g)
-    {
-        look.drawButtonBackground (g, b, b.findColour (b.getToggleState() ? TB::buttonOnColourId : TB::buttonColourId), over, down);
-        look.drawButtonText (g, b, over, down);
-    });
+    return vxtest::renderButtonPasses (look, b, over, down);
 }
 
 juce::Image paintSlider (juce::Slider& s, juce::LookAndFeel& look)
 {
-    s.setLookAndFeel (&look);
-    auto image = vxtest::renderComponent (s);
-    s.setLookAndFeel (nullptr);
-    return image;
+    return vxtest::renderWithLook (s, look);
 }
 
 //==============================================================================
@@ -241,13 +234,8 @@ std::unique_ptr<juce::Slider> makeKnob (double value, const juce::String& name, 
     auto knob = std::make_unique<juce::Slider>();
     auto& s = *knob;
     s.setSize (70, 80);
-    s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    s.setRotaryParameters (3.7699115f, 8.7964592f, true);
-    s.setRange (0.0, 1.0);
-    s.setValue (value, juce::dontSendNotification);
-    s.setName (name);
-    s.setEnabled (enabled);
+    vxtest::setUpEffectKnob (s, value, name, enabled);
     s.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff000000u));
     s.setColour (juce::Slider::trackColourId, juce::Colour (0xffff0000u));
     s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffffu));

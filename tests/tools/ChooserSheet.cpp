@@ -1,5 +1,6 @@
 // Contact-sheet sections for the chooser, tab and label looks.
 #include "ContactSheet.h"
+#include "LookPainting.h"
 #include "gui/base/VxCLAF_Choosers.h"
 #include "gui/base/VxCLAF_Labels.h"
 
@@ -26,8 +27,8 @@ void chooserButtons (ContactSheet& sheet, const juce::String& caption, std::shar
                 b.setColour (TB::buttonOnColourId, juce::Colour (0xff41a49eu));
                 b.setColour (TB::textColourOffId, juce::Colour (0xffe1e1d6u));
                 b.setColour (TB::textColourOnId, juce::Colour (0xff181820u));
-                look->drawButtonBackground (g, b, {}, st.over, false);
-                look->drawButtonText (g, b, st.over, false);
+                // the chooser looks take no colour from the background argument
+                vxtest::paintButtonPasses (g, *look, b, st.over, false);
             });
         }
     }
@@ -48,10 +49,8 @@ void boxCell (ContactSheet& sheet, const juce::String& caption, std::shared_ptr<
         box.setColour (CB::textColourId, juce::Colour (0xffe1e1d6u));
         box.setColour (CB::outlineColourId, juce::Colour (0xff181820u));
         box.setColour (CB::arrowColourId, juce::Colour (0xffe1e1d6u));
-        box.setLookAndFeel (look.get());
         box.setSize (r.getWidth(), r.getHeight());
-        box.paintEntireComponent (g, false);
-        box.setLookAndFeel (nullptr);
+        vxtest::paintWithLook (g, box, *look);
     });
 }
 

@@ -1,5 +1,6 @@
 // Contact-sheet sections for the palette, typefaces, step icons, the base look and the main and toolbar looks.
 #include "ContactSheet.h"
+#include "LookPainting.h"
 #include "gui/base/VxCLAF_Slicer.h"
 #include "gui/base/Vandra_Theme.h"
 #include "gui/base/VxStepWaveData.h"
@@ -8,13 +9,7 @@
 
 namespace
 {
-struct SheetToolbarItem : juce::ToolbarItemComponent
-{
-    SheetToolbarItem() : juce::ToolbarItemComponent (1, "EQ", false) {}
-    bool getToolbarItemSizes (int, bool, int& p, int& mn, int& mx) override { p = mn = mx = 100; return true; }
-    void paintButtonArea (juce::Graphics&, int, int, bool, bool) override {}
-    void contentAreaChanged (const juce::Rectangle<int>&) override {}
-};
+using SheetToolbarItem = vxtest::LabelItem;
 
 void fillIcon (juce::Graphics& g, const juce::Path& p, juce::Rectangle<float> area, bool stroke)
 {
@@ -195,8 +190,8 @@ void addMainAndToolbarLooks (ContactSheet& sheet)
             b.setSize (r.getWidth(), r.getHeight());
             b.setToggleState (s.on, juce::dontSendNotification);
             b.setEnabled (s.enabled);
-            mainLook->drawButtonBackground (g, b, {}, s.over, s.down);
-            mainLook->drawButtonText (g, b, s.over, s.down);
+            // the main look takes no colour from the background argument
+            vxtest::paintButtonPasses (g, *mainLook, b, s.over, s.down);
         });
     }
 

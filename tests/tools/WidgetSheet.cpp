@@ -1,5 +1,6 @@
 // Contact-sheet sections for the widget looks: knobs, number boxes, step sliders, buttons and icon buttons.
 #include "ContactSheet.h"
+#include "LookPainting.h"
 #include "gui/base/VxCLAF_Buttons.h"
 #include "gui/base/VxCLAF_IconButtons.h"
 #include "gui/base/VxCLAF_Knobs.h"
@@ -24,12 +25,10 @@ void sliderCell (ContactSheet& sheet, const juce::String& caption, std::shared_p
     {
         g.fillAll (bg);
         juce::Slider s;
-        s.setLookAndFeel (look.get());
         s.setSize (r.getWidth(), r.getHeight());
         s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         setup (s);
-        s.paintEntireComponent (g, false);
-        s.setLookAndFeel (nullptr);
+        vxtest::paintWithLook (g, s, *look);
     });
 }
 
@@ -59,8 +58,7 @@ void buttonCells (ContactSheet& sheet, const juce::String& caption, std::shared_
             b.setToggleState (st.on, juce::dontSendNotification);
             b.setEnabled (st.enabled);
             setup (b);
-            look->drawButtonBackground (g, b, b.findColour (st.on ? TB::buttonOnColourId : TB::buttonColourId), st.over, st.down);
-            look->drawButtonText (g, b, st.over, st.down);
+            vxtest::paintButtonPasses (g, *look, b, st.over, st.down);
         });
     }
 }
@@ -75,7 +73,7 @@ void colours (juce::TextButton& b, juce::uint32 face, juce::uint32 faceOn, juce:
 
 void addKnobs (ContactSheet& sheet)
 {
-    sheet.section ("Knob looks (4.105 family): FxKnob, FxKnobBi, AdjKnob, OutKnob, DryWetSlider");
+    sheet.section ("Knob looks: FxKnob, FxKnobBi, AdjKnob, OutKnob, DryWetSlider");
     auto fx = makeLook<VxCLAF_FxKnob>();
     auto bi = makeLook<VxCLAF_FxKnobBi>();
     auto adj = makeLook<VxCLAF_AdjKnob>();
@@ -86,12 +84,7 @@ void addKnobs (ContactSheet& sheet)
     {
         return [=] (juce::Slider& s)
         {
-            s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-            s.setRotaryParameters (3.7699115f, 8.7964592f, true);
-            s.setRange (0.0, 1.0);
-            s.setValue (value, juce::dontSendNotification);
-            s.setName (name);
-            s.setEnabled (enabled);
+            vxtest::setUpEffectKnob (s, value, name, enabled);
             s.setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff000000u));
             s.setColour (juce::Slider::trackColourId, juce::Colour (0xffea700bu));
             s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffccccccu));
