@@ -3,31 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace vxfx;
+
 namespace
 {
 constexpr float bandQ[] = { 0.5f, 0.73f, 0.71f };
 constexpr float bandMinHz[] = { 20.0f, 160.0f, 1000.0f };
 constexpr float bandMaxHz[] = { 300.0f, 10000.0f, 20000.0f };
 
-// Ramps run floor(0.0004 x rate) steps, with 0.0004 in single precision.
-int rampSteps (double sampleRate) noexcept
-{
-    return (int) std::floor ((double) 0.0004f * sampleRate);
-}
-
 // Keeps a biquad's corner clear of Nyquist at low sample rates.
 float clampCutoff (float hz, double sampleRate) noexcept
 {
     return std::min (std::max (hz, 20.0f), (float) (0.49 * sampleRate));
-}
-template <typename Ramp>
-bool retarget (Ramp& ramp, float target) noexcept
-{
-    if (target == ramp.getTargetValue())
-        return false;
-
-    ramp.setTargetValue (target);
-    return true;
 }
 } // namespace
 
@@ -38,9 +25,7 @@ VxFxNode_3BandEQ::VxFxNode_3BandEQ()
 
 float VxFxNode_3BandEQ::frequencyForValue (int band, float value) noexcept
 {
-    const auto lo = std::log (bandMinHz[band]);
-    const auto hi = std::log (bandMaxHz[band]);
-    return std::exp (lo + (hi - lo) * value);
+    return logSweep (std::log (bandMinHz[band]), std::log (bandMaxHz[band]), value);
 }
 
 float VxFxNode_3BandEQ::gainForValue (float value) noexcept
@@ -193,10 +178,6 @@ void VxFxNode_3BandEQ::processBlock (juce::dsp::AudioBlock<float>& block, juce::
 
 void VxFxNode_3BandEQ::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto out = context.getOutputBlock();
-
-    if (context.usesSeparateInputAndOutputBlocks())
-        out.copyFrom (context.getInputBlock());
-
+    auto out = replacingOutput (context);
     filterBlock (out);
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include "fx/OrletProcBase.h"
+#include "fx/VxNodeHelpers.h"
 
 // Low peak, mid peak and high shelf in series; gains and frequencies glide one ramp step per block.
 class VxFxNode_3BandEQ : public OrletProcBase
@@ -27,7 +28,7 @@ public:
 
 private:
     static constexpr int numBands = 3;
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = vxfx::Ramp;
     using BandFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     void initialize();

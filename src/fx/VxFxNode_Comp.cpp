@@ -2,13 +2,10 @@
 
 #include <cmath>
 
+using namespace vxfx;
+
 namespace
 {
-int rampSteps (double sampleRate) noexcept
-{
-    return (int) std::floor ((double) 0.0004f * sampleRate);
-}
-
 // (20^v - 1) / 19 through the framework's fast exponential; these values are the node's mapping.
 float timeCurve (float value) noexcept
 {
@@ -149,13 +146,7 @@ void VxFxNode_Comp::prepareToPlay (double newSampleRate, int maximumBlockSize)
     // Attack and release keep their times; only the coefficients follow the rate.
     pullParameters();
 
-    const auto steps = rampSteps (newSampleRate);
-
-    for (auto* ramp : { &makeup, &dryGain, &wetGain })
-    {
-        ramp->reset (steps);
-        ramp->setCurrentAndTargetValue (ramp->getTargetValue());
-    }
+    resetRamps (rampSteps (newSampleRate), { &makeup, &dryGain, &wetGain });
 
     detectorBuffer.setSize (2, maxBlock);
     dryBuffer.setSize ((int) spec.numChannels, maxBlock);
@@ -176,10 +167,7 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     if (numSamples == 0 || numChannels == 0)
         return;
 
-    const auto dryChannels = juce::jmin (numChannels, dryBuffer.getNumChannels());
-
-    for (int ch = 0; ch < dryChannels; ++ch)
-        juce::FloatVectorOperations::copy (dryBuffer.getWritePointer (ch), block.getChannelPointer ((size_t) ch), numSamples);
+    const auto dry = captureDry (dryBuffer, block);
 
     const bool stereo = numChannels == 2;
     auto* left = block.getChannelPointer (0);
@@ -215,15 +203,7 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
         env = 0.0f;
 
     block.multiplyBy (makeup);
-
-    if (wetGain.getNextValue() >= 1.0f)
-        return;
-
-    block.multiplyBy (wetGain);
-
-    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), (size_t) dryChannels, (size_t) numSamples);
-    dry.multiplyBy (dryGain);
-    block.getSubsetChannelBlock (0, (size_t) dryChannels).add (dry);
+    mixInDry (block, dry, wetGain, dryGain);
 }
 
 void VxFxNode_Comp::processAll (juce::dsp::AudioBlock<float>& block) noexcept
@@ -231,14 +211,11 @@ void VxFxNode_Comp::processAll (juce::dsp::AudioBlock<float>& block) noexcept
     juce::ScopedNoDenormals noDenormals;
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
-    const auto total = block.getNumSamples();
-
-    for (size_t start = 0; start < total; start += (size_t) maxBlock)
-    {
-        pullParameters();
-        auto piece = block.getSubBlock (start, juce::jmin ((size_t) maxBlock, total - start));
-        processChunk (piece);
-    }
+    inPieces (block, (size_t) maxBlock, [this] (Block& piece)
+              {
+                  pullParameters();
+                  processChunk (piece);
+              });
 }
 
 void VxFxNode_Comp::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
@@ -248,10 +225,6 @@ void VxFxNode_Comp::processBlock (juce::dsp::AudioBlock<float>& block, juce::Mid
 
 void VxFxNode_Comp::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
-    auto out = context.getOutputBlock();
-
-    if (context.usesSeparateInputAndOutputBlocks())
-        out.copyFrom (context.getInputBlock());
-
+    auto out = replacingOutput (context);
     processAll (out);
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "fx/OrletProcBase.h"
+#include "fx/VxNodeHelpers.h"
 
 // Feed-forward peak compressor with a linked stereo detector, make-up gain and a linear dry/wet mix.
 class VxFxNode_Comp : public OrletProcBase
@@ -26,7 +27,7 @@ public:
     static float releaseMsForValue (float value) noexcept;
 
 private:
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = vxfx::Ramp;
 
     void initialize();
     void pullParameters() noexcept;
