@@ -354,15 +354,3 @@ void vxPaintTabSlider (juce::Graphics& g, juce::LookAndFeel_V4& look, int x, int
         g.drawRect (b, 1);
     }
 }
-
-void VxCLAF_OutKnob::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float,
-                                       float, juce::Slider::SliderStyle, juce::Slider& slider)
-{
-    vxPaintTabSlider (g, *this, x, y, width, height, sliderPos, slider, { 0.37f, 0.65f, false });
-}
-
-void VxCLAF_DryWetSlider::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
-                                            float, float, juce::Slider::SliderStyle, juce::Slider& slider)
-{
-    vxPaintTabSlider (g, *this, x, y, width, height, sliderPos, slider, { 0.4f, 0.8f, true });
-}

@@ -100,27 +100,37 @@ struct VxTabSliderVariant
 void vxPaintTabSlider (juce::Graphics&, juce::LookAndFeel_V4& look, int x, int y, int width, int height, float sliderPos,
                        juce::Slider&, const VxTabSliderVariant&);
 
-// Horizontal slider with a hanging tab thumb and end labels chosen by the slider's name.
-class VxCLAF_OutKnob : public VxCLAF_Base
+// Base of the horizontal tab sliders: one drawing, one variant each.
+class VxCLAF_TabSliderLook : public VxCLAF_Base
 {
 public:
-    VxCLAF_OutKnob() = default;
+    explicit VxCLAF_TabSliderLook (const VxTabSliderVariant& v) : variant (v) {}
 
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float, float,
+                           juce::Slider::SliderStyle, juce::Slider& slider) override
+    {
+        vxPaintTabSlider (g, *this, x, y, width, height, sliderPos, slider, variant);
+    }
+
+private:
+    VxTabSliderVariant variant;
+};
+
+// Horizontal slider with a hanging tab thumb and end labels chosen by the slider's name.
+class VxCLAF_OutKnob : public VxCLAF_TabSliderLook
+{
+public:
+    VxCLAF_OutKnob() : VxCLAF_TabSliderLook ({ 0.37f, 0.65f, false }) {}
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_OutKnob)
 };
 
 // The comb panel's dry/wet slider.
-class VxCLAF_DryWetSlider : public VxCLAF_Base
+class VxCLAF_DryWetSlider : public VxCLAF_TabSliderLook
 {
 public:
-    VxCLAF_DryWetSlider() = default;
-
-    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
-                           float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+    VxCLAF_DryWetSlider() : VxCLAF_TabSliderLook ({ 0.4f, 0.8f, true }) {}
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxCLAF_DryWetSlider)
