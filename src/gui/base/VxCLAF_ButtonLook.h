@@ -49,6 +49,13 @@ inline juce::Colour textColour (juce::Button& b, bool on)
 
 inline juce::Font font (const char* face, float points) { return vxBoldFontAtPoints (face, points); }
 
+// The text centred on one line, its area trimmed by 3 % of the height at the top.
+inline void drawTextBelowTop (juce::Graphics& g, juce::Button& b, const juce::String& text)
+{
+    g.drawFittedText (text, b.getLocalBounds().withTrimmedTop ((int) (0.03f * (float) b.getHeight())),
+                      juce::Justification::centred, 1, 0.3f);
+}
+
 // The plain face of the browser-style buttons: the button (or, held down, the on) colour, a light veil while
 // the mouse is over and a teal frame while toggled on.
 void paintFramedFace (juce::Graphics&, juce::Button&, bool over, bool down);

@@ -108,8 +108,7 @@ void VxCLAF_FlatButton2::drawButtonText (juce::Graphics& g, juce::TextButton& bu
     const int h = button.getHeight();
     g.setFont (font ("Bold", 0.55f * (float) h));
     g.setColour (textColour (button, button.isDown()));
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().withTrimmedTop ((int) (0.03f * (float) h)),
-                      juce::Justification::centred, 1, 0.3f);
+    drawTextBelowTop (g, button, button.getButtonText());
 }
 
 //==============================================================================
@@ -221,8 +220,7 @@ void VxCLAF_ArrangerOpenButton::drawButtonText (juce::Graphics& g, juce::TextBut
         g.setFont (font ("Bold", 0.41f * (float) h));
     }
     g.setColour (textColour (button, button.getToggleState() || button.isDown()));
-    g.drawFittedText (text, button.getLocalBounds().withTrimmedTop ((int) (0.03f * (float) h)),
-                      juce::Justification::centred, 1, 0.3f);
+    drawTextBelowTop (g, button, text);
 }
 
 //==============================================================================
@@ -238,8 +236,7 @@ void VxCLAF_MonoButton::drawButtonText (juce::Graphics& g, juce::TextButton& but
     const int h = button.getHeight();
     g.setFont (font ("SemiBold", 0.6f * (float) h));
     g.setColour (textColour (button, button.getToggleState()));
-    g.drawFittedText (button.getButtonText(), button.getLocalBounds().withTrimmedTop ((int) (0.03f * (float) h)),
-                      juce::Justification::centred, 1, 0.3f);
+    drawTextBelowTop (g, button, button.getButtonText());
 }
 
 //==============================================================================

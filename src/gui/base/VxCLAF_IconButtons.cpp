@@ -264,8 +264,7 @@ void VxCLAF_BrowserButton::drawButtonText (juce::Graphics& g, juce::TextButton& 
     else if (text == ">")
         g.fillPath (VX_ICON (arrowRightSvgData, arrowArea));
     else
-        g.drawFittedText (text, button.getLocalBounds().withTrimmedTop ((int) (0.03f * (float) h)),
-                          juce::Justification::centred, 1, 0.3f);
+        drawTextBelowTop (g, button, text);
 }
 
 //==============================================================================
