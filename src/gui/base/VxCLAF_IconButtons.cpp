@@ -31,6 +31,18 @@ void fillIconOrStroke (juce::Graphics& g, const juce::Path& p, bool enabled, juc
 }
 
 juce::Rectangle<float> boundsF (juce::Button& b) { return b.getLocalBounds().toFloat(); }
+
+// The browser arrows for the texts "<" and ">", fitted into area; false for any other text.
+bool fillBrowserArrow (juce::Graphics& g, const juce::String& text, juce::Rectangle<float> area)
+{
+    if (text == "<")
+        g.fillPath (VX_ICON (arrowLeftSvgData, area));
+    else if (text == ">")
+        g.fillPath (VX_ICON (arrowRightSvgData, area));
+    else
+        return false;
+    return true;
+}
 } // namespace
 
 bool vxRowIcon (const juce::String& key, juce::Rectangle<float> r, bool allowDice, juce::Path& p,
@@ -259,11 +271,7 @@ void VxCLAF_BrowserButton::drawButtonText (juce::Graphics& g, juce::TextButton& 
     g.setColour (textColour (button, button.isDown()));
     const auto text = button.getButtonText();
     const auto arrowArea = button.getLocalBounds().reduced ((int) (0.3f * (float) h)).toFloat();
-    if (text == "<")
-        g.fillPath (VX_ICON (arrowLeftSvgData, arrowArea));
-    else if (text == ">")
-        g.fillPath (VX_ICON (arrowRightSvgData, arrowArea));
-    else
+    if (! fillBrowserArrow (g, text, arrowArea))
         drawTextBelowTop (g, button, text);
 }
 
@@ -294,11 +302,7 @@ void VxCLAF_GrooveCtrlButton::drawButtonText (juce::Graphics& g, juce::TextButto
     const auto iconArea = button.getLocalBounds().reduced ((int) (0.2f * (float) h)).toFloat();
     if (text == "Menu")
         g.fillPath (VX_ICON (menuSvgData, iconArea));
-    else if (text == "<")
-        g.fillPath (VX_ICON (arrowLeftSvgData, iconArea));
-    else if (text == ">")
-        g.fillPath (VX_ICON (arrowRightSvgData, iconArea));
-    else
+    else if (! fillBrowserArrow (g, text, iconArea))
     {
         g.setFont (font ("Bold", (text == "Preset" ? 0.5f : 0.4f) * (float) h));
         g.drawFittedText (text, button.getLocalBounds(), juce::Justification::centred, 1, 0.3f);
@@ -320,11 +324,10 @@ void VxCLAF_PresetButton::drawButtonText (juce::Graphics& g, juce::TextButton& b
     const auto text = button.getButtonText();
     const auto arrowArea = button.getLocalBounds().reduced ((int) (0.2f * (float) h)).toFloat();
     const auto undoArea = button.getLocalBounds().reduced ((int) (0.01f * (float) h)).toFloat();
-    if (text == "<")
-        g.fillPath (VX_ICON (arrowLeftSvgData, arrowArea));
-    else if (text == ">")
-        g.fillPath (VX_ICON (arrowRightSvgData, arrowArea));
-    else if (text == "Undo")
+    if (fillBrowserArrow (g, text, arrowArea))
+        return;
+
+    if (text == "Undo")
         g.fillPath (VX_ICON (undoSvgData, undoArea));
     else if (text == "Redo")
         g.fillPath (VX_ICON (redoSvgData, undoArea));
