@@ -22,6 +22,16 @@ juce::Image paintSlider (juce::Slider& s, juce::LookAndFeel& look)
     return vxtest::renderWithLook (s, look);
 }
 
+// A slider of the given size and style without a text box, at value v of the range 0 to max.
+void setUpSlider (juce::Slider& s, int w, int h, juce::Slider::SliderStyle style, double max, double v)
+{
+    s.setSize (w, h);
+    s.setSliderStyle (style);
+    s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    s.setRange (0.0, max);
+    s.setValue (v, juce::dontSendNotification);
+}
+
 //==============================================================================
 TEST (SlideSwitch, TrackAndKnobAt104x25)
 {
@@ -377,11 +387,7 @@ TEST (NumberBox, TextByNameAndValue)
 
         // the box draws that string in the same font and place
         juce::Slider s;
-        s.setSize (90, 26);
-        s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-        s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        s.setRange (0.0, 1.0);
-        s.setValue (c.value, juce::dontSendNotification);
+        setUpSlider (s, 90, 26, juce::Slider::RotaryHorizontalVerticalDrag, 1.0, c.value);
         s.setName (c.name);
         s.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000u));
         s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffffffffu));
@@ -427,11 +433,7 @@ std::unique_ptr<juce::Slider> makePitch (double v)
 {
     auto pitch = std::make_unique<juce::Slider>();
     auto& s = *pitch;
-    s.setSize (100, 24);
-    s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
-    s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    s.setRange (0.0, 96.0);
-    s.setValue (v, juce::dontSendNotification);
+    setUpSlider (s, 100, 24, juce::Slider::RotaryHorizontalVerticalDrag, 96.0, v);
     s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff000000u));
     s.setColour (juce::Slider::trackColourId, juce::Colour (0xff00ff00u));
     return pitch;
@@ -491,11 +493,7 @@ juce::Image levelBar (double v, bool enabled = true)
 {
     static VxCLAF_GridSlider look;
     juce::Slider s;
-    s.setSize (40, 100);
-    s.setSliderStyle (juce::Slider::LinearBarVertical);
-    s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-    s.setRange (0.0, 2.0);
-    s.setValue (v, juce::dontSendNotification);
+    setUpSlider (s, 40, 100, juce::Slider::LinearBarVertical, 2.0, v);
     s.setName ("LEV");
     s.setEnabled (enabled);
     s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff000000u));
@@ -540,11 +538,7 @@ TEST (GridSlider, ValueTextReadsPercent)
     const auto text = [&] (double v)
     {
         juce::Slider s;
-        s.setSize (50, 90);
-        s.setSliderStyle (juce::Slider::LinearBarVertical);
-        s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        s.setRange (0.0, 1.0);
-        s.setValue (v, juce::dontSendNotification);
+        setUpSlider (s, 50, 90, juce::Slider::LinearBarVertical, 1.0, v);
         s.setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000u));
         s.setColour (juce::Slider::thumbColourId, juce::Colour (0x00000000u));
         s.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00000000u)); // the framework's bar frame
@@ -565,11 +559,7 @@ TEST (TableSlider, DisabledKeepsHalfSaturation)
     const auto render = [&] (bool enabled)
     {
         juce::Slider s;
-        s.setSize (40, 90);
-        s.setSliderStyle (juce::Slider::LinearBarVertical);
-        s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
-        s.setRange (0.0, 1.0);
-        s.setValue (1.0, juce::dontSendNotification);
+        setUpSlider (s, 40, 90, juce::Slider::LinearBarVertical, 1.0, 1.0);
         s.setEnabled (enabled);
         s.setColour (juce::Slider::thumbColourId, juce::Colour (0xffff0000u));
         return paintSlider (s, look);
