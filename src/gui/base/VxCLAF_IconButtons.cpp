@@ -74,6 +74,21 @@ bool vxRowIcon (const juce::String& key, juce::Rectangle<float> r, bool allowDic
     return true;
 }
 
+void vxPaintRowIconCell (juce::Graphics& g, const juce::String& key, juce::Rectangle<int> bounds, bool allowDice,
+                         juce::Colour background, juce::Colour iconColour, juce::Path& icon, juce::Rectangle<float>& area)
+{
+    icon.clear();
+    const bool hasIcon = vxRowIcon (key, bounds.toFloat(), allowDice, icon, area);
+
+    g.setColour (background);
+    g.fillRect (bounds);
+    if (hasIcon)
+    {
+        g.setColour (iconColour);
+        g.fillPath (icon);
+    }
+}
+
 //==============================================================================
 void VxCLAF_StepLockButton::drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour&, bool over,
                                                   bool)
@@ -363,16 +378,8 @@ void VxCLAF_StepParamSvgButton::drawButtonBackground (juce::Graphics& g, juce::B
                                                       bool)
 {
     bounds = button.getLocalBounds();
-    iconPath.clear();
-    const bool hasIcon = vxRowIcon (button.getButtonText(), bounds.toFloat(), true, iconPath, iconArea);
-
-    g.setColour (col (button, TB::buttonColourId));
-    g.fillRect (bounds);
-    if (hasIcon)
-    {
-        g.setColour (col (button, TB::textColourOffId));
-        g.fillPath (iconPath);
-    }
+    vxPaintRowIconCell (g, button.getButtonText(), bounds, true, col (button, TB::buttonColourId),
+                        col (button, TB::textColourOffId), iconPath, iconArea);
 }
 
 //==============================================================================

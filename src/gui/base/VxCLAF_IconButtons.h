@@ -75,3 +75,8 @@ public:
 // its area within r. False for a key without an icon.
 bool vxRowIcon (const juce::String& key, juce::Rectangle<float> r, bool allowDice, juce::Path& icon,
                 juce::Rectangle<float>& area);
+
+// A row's head cell: bounds filled in the background colour, then the row's icon (where the key has one) in the
+// icon colour; the icon and its area are left in icon and area.
+void vxPaintRowIconCell (juce::Graphics&, const juce::String& key, juce::Rectangle<int> bounds, bool allowDice,
+                         juce::Colour background, juce::Colour iconColour, juce::Path& icon, juce::Rectangle<float>& area);

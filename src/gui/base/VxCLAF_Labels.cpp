@@ -287,15 +287,6 @@ void VxCLAF_StepLedLabel2::drawLabel (juce::Graphics& g, juce::Label& label)
 void VxCLAF_StepParamSvgLabel::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     bounds = label.getLocalBounds();
-    iconArea = bounds.toFloat();
-    iconPath.clear();
-    const bool hasIcon = vxRowIcon (label.getText(), iconArea, false, iconPath, iconArea);
-
-    g.setColour (label.findColour (L::backgroundColourId));
-    g.fillRect (bounds);
-    if (hasIcon)
-    {
-        g.setColour (label.findColour (L::textColourId));
-        g.fillPath (iconPath);
-    }
+    vxPaintRowIconCell (g, label.getText(), bounds, false, label.findColour (L::backgroundColourId),
+                        label.findColour (L::textColourId), iconPath, iconArea);
 }
