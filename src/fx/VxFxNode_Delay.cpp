@@ -1,30 +1,14 @@
 #include "fx/VxFxNode_Delay.h"
 
+using namespace vxfx;
+
 namespace
 {
-// Highest cutoff the one-pole filters take: tan() explodes at half the rate, so stay clearly below it.
-constexpr double maxCutoffFraction = 0.49;
-
 // Beats-per-minute numerators of the 22 synced steps, "1/128" to "1/1" (seconds = numerator / tempo).
 constexpr float syncNumerators[22] { 1.875f, 2.4975f, 2.8125f, 3.75f, 4.995f, 5.625f, 7.5f, 9.99f,
                                      11.25f, 15.0f,  19.98f,  22.5f, 30.0f,  39.96f, 45.0f, 60.0f,
                                      79.92f, 90.0f,  120.0f,  159.84f, 180.0f, 240.0f };
 } // namespace
-
-void VxFxNode_Delay::Tpt::setRate (double sampleRate)
-{
-    rate = (float) juce::jmax (1000.0, sampleRate);
-    invRate = 1.0f / rate;
-    setCutoff (cutoff);
-}
-
-void VxFxNode_Delay::Tpt::setCutoff (float hz)
-{
-    cutoff = hz;
-    const double fc = juce::jlimit (0.0, maxCutoffFraction * rate, (double) hz);
-    const double t = std::tan (juce::MathConstants<double>::pi * fc / rate);
-    gain = (float) (t / (1.0 + t));
-}
 
 VxFxNode_Delay::VxFxNode_Delay()
 {
@@ -43,9 +27,9 @@ VxFxNode_Delay::VxFxNode_Delay()
 
     makeDelayLine (2, 44100);
 
-    const float quarterPi = juce::MathConstants<float>::halfPi * 0.5f;
-    dryTarget.store (juce::dsp::FastMathApproximations::cos (quarterPi));
-    wetTarget.store (juce::dsp::FastMathApproximations::sin (quarterPi));
+    const auto mix = equalPowerMix (0.5f);
+    dryTarget.store (mix.dry);
+    wetTarget.store (mix.wet);
 
     duck.setCurrentAndTargetValue (1.0f);
     outGain.setCurrentAndTargetValue (1.0f);
@@ -81,15 +65,7 @@ float VxFxNode_Delay::lowPassCutoff (float l) const
 
 void VxFxNode_Delay::makeDelayLine (int numChannels, int newRingLength)
 {
-    ringLength = juce::jmax (2, newRingLength);
-    // Reads reach one sample past the longest delay (interpolation), so the ring has room for that.
-    ringSize = ringLength + 2;
-    numLines = juce::jlimit (1, 2, numChannels);
-    for (int c = 0; c < 2; ++c)
-    {
-        lines[c].assign (c < numLines ? (size_t) ringSize : 0, 0.0f);
-        writePos[c] = 0;
-    }
+    ring.allocate (numChannels, newRingLength);
 }
 
 void VxFxNode_Delay::allocateBuffers (int numSamples)
@@ -103,9 +79,7 @@ void VxFxNode_Delay::allocateBuffers (int numSamples)
 
 void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    spec.sampleRate = sampleRate;
-    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, getMainBusNumInputChannels() > 0 ? getMainBusNumInputChannels() : 2);
-    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+    prepareStereoSpec (spec, *this, sampleRate, maximumBlockSize);
 
     makeDelayLine ((int) spec.numChannels, (int) sampleRate);
 
@@ -134,10 +108,9 @@ void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void VxFxNode_Delay::clearLines()
 {
-    for (int c = 0; c < 2; ++c)
-        std::fill (lines[c].begin(), lines[c].end(), 0.0f);
-    highPassLp.state[0] = highPassLp.state[1] = 0.0f;
-    lowPassLp.state[0] = lowPassLp.state[1] = 0.0f;
+    ring.clear();
+    highPassLp.clear();
+    lowPassLp.clear();
 }
 
 void VxFxNode_Delay::reset()
@@ -234,9 +207,9 @@ void VxFxNode_Delay::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_delay_mix")
     {
-        const float a = v * juce::MathConstants<float>::halfPi;
-        dryTarget.store (juce::dsp::FastMathApproximations::cos (a));
-        wetTarget.store (juce::dsp::FastMathApproximations::sin (a));
+        const auto mix = equalPowerMix (v);
+        dryTarget.store (mix.dry);
+        wetTarget.store (mix.wet);
         pending.fetch_or (pendingMix);
     }
 }
@@ -281,7 +254,7 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
                                           int numSamples)
 {
     const int n = juce::jmin (numSamples, (int) block.getNumSamples(), bufferSize);
-    const int channels = juce::jmin ((int) block.getNumChannels(), numLines, 2);
+    const int channels = juce::jmin ((int) block.getNumChannels(), ring.getNumLines(), 2);
     if (n <= 0 || channels == 0)
         return;
 
@@ -297,26 +270,18 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
 
     const double* slewed[2] { tl, tr };
     float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
-    const int maxDelay = ringSize - 1;
-    const int size = ringSize;
+    const int maxDelay = ring.getMaxDelay();
+    const int size = ring.getSize();
 
     // Locals for everything touched per sample: the ring writes cannot alias them, so they stay in registers.
-    float* line[2] { lines[0].data(), lines[1].data() };
-    int w[2] { writePos[0], writePos[1] };
+    float* line[2] { ring.getLine (0), ring.getLine (1) };
+    int w[2] { ring.getWritePos (0), ring.getWritePos (1) };
     int delayInt[2] { readDelay[0], readDelay[1] };
     float frac[2] { readFraction[0], readFraction[1] };
     double seen[2] { lastTime[0], lastTime[1] };
     float hpState[2] { highPassLp.state[0], highPassLp.state[1] };
     float lpState[2] { lowPassLp.state[0], lowPassLp.state[1] };
     const float hpGain = highPassLp.gain, lpGain = lowPassLp.gain;
-
-    auto lowPassStep = [] (float in, float& state, float gain)
-    {
-        const float v = (in - state) * gain;
-        const float y = v + state;
-        state = y + v;
-        return y;
-    };
 
     for (int j = 0; j < n; ++j)
     {
@@ -334,12 +299,7 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
                 seen[c] = t;
             }
 
-            int i0 = w[c] - delayInt[c];
-            if (i0 < 0)
-                i0 += size;
-            const int i1 = i0 > 0 ? i0 - 1 : size - 1;
-            const float s0 = line[c][i0];
-            y[c] = s0 + (line[c][i1] - s0) * frac[c];
+            y[c] = VxDelayRing::read (line[c], w[c], delayInt[c], frac[c], size);
         }
 
         float fb[2] { 0.0f, 0.0f };
@@ -348,29 +308,27 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
             const float f[2] { g * ((1.0f - x) * y[0] + x * y[1]), g * ((1.0f - x) * y[1] + x * y[0]) };
             for (int c = 0; c < 2; ++c)
             {
-                const float h = f[c] - lowPassStep (f[c], hpState[c], hpGain);
-                const float z = lowPassStep (h, lpState[c], lpGain);
+                const float h = f[c] - VxOnePoleTpt::step (f[c], hpState[c], hpGain);
+                const float z = VxOnePoleTpt::step (h, lpState[c], lpGain);
                 fb[c] = z / (1.0f + std::abs (z));
             }
         }
         else
         {
-            const float z = lowPassStep (g * y[0], lpState[0], lpGain);
+            const float z = VxOnePoleTpt::step (g * y[0], lpState[0], lpGain);
             fb[0] = z / (1.0f + std::abs (z));
         }
 
         for (int c = 0; c < channels; ++c)
         {
-            line[c][w[c]] = (data[c][j] + fb[c]) * inputGain;
-            if (++w[c] >= size)
-                w[c] = 0;
+            VxDelayRing::write (line[c], w[c], (data[c][j] + fb[c]) * inputGain, size);
             data[c][j] = y[c];
         }
     }
 
     for (int c = 0; c < 2; ++c)
     {
-        writePos[c] = w[c];
+        ring.setWritePos (c, w[c]);
         readDelay[c] = delayInt[c];
         readFraction[c] = frac[c];
         lastTime[c] = seen[c];
@@ -382,15 +340,13 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
 void VxFxNode_Delay::processChunk (juce::dsp::AudioBlock<float>& block)
 {
     const auto n = block.getNumSamples();
-    const auto channels = block.getNumChannels();
 
     if (highPass.isSmoothing())
         highPassLp.setCutoff (highPassCutoff (highPass.getNextValue()));
     if (lowPass.isSmoothing())
         lowPassLp.setCutoff (lowPassCutoff (lowPass.getNextValue()));
 
-    for (size_t c = 0; c < channels; ++c)
-        dryBuffer.copyFrom ((int) c, 0, block.getChannelPointer (c), (int) n);
+    auto dry = captureDry (dryBuffer, block);
 
     block.multiplyBy (0.25f);
 
@@ -403,7 +359,6 @@ void VxFxNode_Delay::processChunk (juce::dsp::AudioBlock<float>& block)
     block.multiplyBy (3.9f);
     block.multiplyBy (outGain);
     block.multiplyBy (wetGain);
-    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, n);
     dry.multiplyBy (dryGain);
     block.add (dry);
 }
@@ -419,12 +374,7 @@ void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::Mi
         return;
 
     // Blocks larger than prepared run in pieces the buffers can hold.
-    const int total = (int) stereo.getNumSamples();
-    for (int start = 0; start < total; start += bufferSize)
-    {
-        auto sub = stereo.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
-        processChunk (sub);
-    }
+    inPieces (stereo, (size_t) bufferSize, [this] (Block& sub) { processChunk (sub); });
 }
 
 void VxFxNode_Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)

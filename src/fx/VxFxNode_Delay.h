@@ -1,10 +1,12 @@
 #pragma once
 
 #include "fx/OrletProcBase.h"
+#include "fx/VxDelayRing.h"
+#include "fx/VxNodeHelpers.h"
+#include "fx/VxOnePoleTpt.h"
 #include "vx_dsp/VxSlide.h"
 
 #include <atomic>
-#include <vector>
 
 // Stereo delay with free or tempo-synced times up to 1 s, gliding time changes, ping-pong cross-feed
 // and a band-limited, soft-clipped feedback path.
@@ -35,32 +37,13 @@ public:
     static float syncedTimeFor (float v, float tempo);
 
     float getTargetTime (bool left) const noexcept { return left ? timeL : timeR; }
-    int getRingLength() const noexcept { return ringLength; }
-    int getRingSize() const noexcept { return ringSize; }
+    int getRingLength() const noexcept { return ring.getLength(); }
+    int getRingSize() const noexcept { return ring.getSize(); }
 
     // Loop gain at full feedback stays below 1 so that every echo dies away once the input stops.
     static constexpr float maxFeedback = 0.99f;
 
 private:
-    // One-pole low-pass in topology-preserving form, two channels of state.
-    struct Tpt
-    {
-        float rate = 44100.0f, invRate = 1.0f / 44100.0f;
-        float state[2] { 0.0f, 0.0f };
-        float gain = 0.0f;
-        float cutoff = 1000.0f;
-
-        void setRate (double sampleRate);
-        void setCutoff (float hz);
-        float processSample (float x, int channel) noexcept
-        {
-            const float v = (x - state[channel]) * gain;
-            const float y = v + state[channel];
-            state[channel] = y + v;
-            return y;
-        }
-    };
-
     enum PendingBits : unsigned
     {
         pendingTimeL = 1u << 0,
@@ -85,11 +68,7 @@ private:
     float timeL = 0.3f, timeR = 0.3f;
     float tempo = 120.0f;
 
-    std::vector<float> lines[2];
-    int numLines = 0;
-    int ringLength = 0; // N: one second of samples
-    int ringSize = 0;
-    int writePos[2] { 0, 0 };
+    VxDelayRing ring; // N: one second of samples
 
     double lastTime[2] { 0.0, 0.0 };
     int readDelay[2] { 1, 1 };
@@ -102,10 +81,10 @@ private:
     juce::AudioBuffer<float> dryBuffer;
     int bufferSize = 0;
 
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = vxfx::Ramp;
     Ramp duck, outGain, feedback, cross, dryGain, wetGain, highPass, lowPass;
 
-    Tpt highPassLp, lowPassLp;
+    VxOnePoleTpt highPassLp, lowPassLp;
 
     std::atomic<bool> syncTargetL { false }, syncTargetR { false };
     std::atomic<float> valueTargetL { 0.5f }, valueTargetR { 0.5f }, tempoTarget { 120.0f };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <cmath>
@@ -60,6 +61,17 @@ inline float firstOrderLowPassHz (float control, double sampleRate) noexcept
 inline float clampFirstOrderCutoff (float hz, double sampleRate) noexcept
 {
     return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
+}
+
+// Preparation of a node of one or two channels: the rate, the main input's channels (two when it has none)
+// and the largest block so far.
+inline void prepareStereoSpec (juce::dsp::ProcessSpec& spec, const juce::AudioProcessor& node, double sampleRate,
+                               int maximumBlockSize)
+{
+    const auto inputs = node.getMainBusNumInputChannels();
+    spec.sampleRate = sampleRate;
+    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, inputs > 0 ? inputs : 2);
+    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
 }
 
 // Dry and wet gains of an equal-power mix for a mix value 0..1.
