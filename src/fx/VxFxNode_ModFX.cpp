@@ -1,20 +1,6 @@
 #include "fx/VxFxNode_ModFX.h"
 
-namespace
-{
-// Highest cutoff the one-pole filters take: tan() explodes at half the rate, so stay clearly below it.
-constexpr double maxCutoffFraction = 0.49;
-} // namespace
-
-void VxFxNode_ModFX::Tpt::setup (double sampleRate, float hz)
-{
-    rate = (float) juce::jmax (1000.0, sampleRate);
-    invRate = 1.0f / rate;
-    cutoff = hz;
-    const double fc = juce::jlimit (0.0, maxCutoffFraction * rate, (double) hz);
-    const double t = std::tan (juce::MathConstants<double>::pi * fc / rate);
-    gain = (float) (t / (1.0 + t));
-}
+using namespace vxfx;
 
 VxFxNode_ModFX::VxFxNode_ModFX()
 {
@@ -54,8 +40,10 @@ VxFxNode_ModFX::VxFxNode_ModFX()
     dryGain.setCurrentAndTargetValue (0.5f);
     wetGain.setCurrentAndTargetValue (0.5f);
 
-    highPassLp.setup (spec.sampleRate, 55.0f);
-    lowPass.setup (spec.sampleRate, 7000.0f);
+    highPassLp.setRate (spec.sampleRate);
+    highPassLp.setCutoff (55.0f);
+    lowPass.setRate (spec.sampleRate);
+    lowPass.setCutoff (7000.0f);
 
     // Buffers exist before the first prepare so that an early block is still safe.
     allocateBuffers ((int) spec.maximumBlockSize);
@@ -65,14 +53,7 @@ VxFxNode_ModFX::~VxFxNode_ModFX() = default;
 
 void VxFxNode_ModFX::makeDelayLine (int numChannels, int newRingLength)
 {
-    ringLength = juce::jmax (2, newRingLength);
-    ringSize = ringLength + 2;
-    numLines = juce::jlimit (1, 2, numChannels);
-    for (int c = 0; c < 2; ++c)
-    {
-        lines[c].assign (c < numLines ? (size_t) ringSize : 0, 0.0f);
-        writePos[c] = 0;
-    }
+    ring.allocate (numChannels, newRingLength);
 }
 
 void VxFxNode_ModFX::allocateBuffers (int numSamples)
@@ -88,9 +69,7 @@ void VxFxNode_ModFX::allocateBuffers (int numSamples)
 
 void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    spec.sampleRate = sampleRate;
-    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, getMainBusNumInputChannels() > 0 ? getMainBusNumInputChannels() : 2);
-    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+    prepareStereoSpec (spec, *this, sampleRate, maximumBlockSize);
 
     excursionScale = (float) (sampleRate / 1000.0);
     delayScale = (float) (0.03 * sampleRate);
@@ -103,8 +82,10 @@ void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
     slide.setSlideUp (0.2f);
     slide.setSlideDown (0.2f);
 
-    highPassLp.setup (sampleRate, 55.0f);
-    lowPass.setup (sampleRate, (float) juce::jmin (7000.0, sampleRate * 0.5));
+    highPassLp.setRate (sampleRate);
+    highPassLp.setCutoff (55.0f);
+    lowPass.setRate (sampleRate);
+    lowPass.setCutoff ((float) juce::jmin (7000.0, sampleRate * 0.5));
 
     depth.reset ((int) std::floor (0.002 * sampleRate));
     const int steps = (int) std::floor (0.0004 * sampleRate);
@@ -120,10 +101,9 @@ void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
 
 void VxFxNode_ModFX::clearLines()
 {
-    for (int c = 0; c < 2; ++c)
-        std::fill (lines[c].begin(), lines[c].end(), 0.0f);
-    highPassLp.state[0] = highPassLp.state[1] = 0.0f;
-    lowPass.state[0] = lowPass.state[1] = 0.0f;
+    ring.clear();
+    highPassLp.clear();
+    lowPass.clear();
 }
 
 void VxFxNode_ModFX::reset()
@@ -175,9 +155,9 @@ void VxFxNode_ModFX::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_comb_dw")
     {
-        const float a = v * juce::MathConstants<float>::halfPi;
-        dryTarget.store (juce::dsp::FastMathApproximations::cos (a));
-        wetTarget.store (juce::dsp::FastMathApproximations::sin (a));
+        const auto mix = equalPowerMix (v);
+        dryTarget.store (mix.dry);
+        wetTarget.store (mix.wet);
         pending.fetch_or (pendingMix);
     }
 }
@@ -216,16 +196,13 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
     // Longer blocks than the scratch buffers hold run in pieces.
     if (total > bufferSize)
     {
-        for (int start = 0; start < total; start += bufferSize)
-        {
-            auto sub = block.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
-            processComb (juce::dsp::ProcessContextReplacing<float> (sub), 1.0f, inputGain);
-        }
+        inPieces (block, (size_t) bufferSize, [this, inputGain] (Block& sub)
+                  { processComb (juce::dsp::ProcessContextReplacing<float> (sub), 1.0f, inputGain); });
         return;
     }
 
     const int n = total;
-    const int channels = juce::jmin ((int) block.getNumChannels(), numLines);
+    const int channels = juce::jmin ((int) block.getNumChannels(), ring.getNumLines());
     if (n == 0)
         return;
 
@@ -245,13 +222,13 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
     const float* phase1 = phaseBuffer.getReadPointer (1);
 
     const auto& table = waveTables[waveIndex];
-    const int maxDelay = ringSize - 1;
-    const int size = ringSize;
+    const int maxDelay = ring.getMaxDelay();
+    const int size = ring.getSize();
     float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
 
     // Locals for everything touched per sample: the ring writes cannot alias them, so they stay in registers.
-    float* line[2] { lines[0].data(), lines[1].data() };
-    int w[2] { writePos[0], writePos[1] };
+    float* line[2] { ring.getLine (0), ring.getLine (1) };
+    int w[2] { ring.getWritePos (0), ring.getWritePos (1) };
     int delayInt[2] { lfoDelay[0], lfoDelay[1] };
     float frac[2] { lfoFraction[0], lfoFraction[1] };
     float hpState[2] { highPassLp.state[0], highPassLp.state[1] };
@@ -283,34 +260,21 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
 
         for (int c = 0; c < channels; ++c)
         {
-            int i0 = w[c] - delayInt[c];
-            if (i0 < 0)
-                i0 += size;
-            const int i1 = i0 > 0 ? i0 - 1 : size - 1;
-
-            const float s0 = line[c][i0];
-            const float y = s0 + (line[c][i1] - s0) * frac[c];
+            const float y = VxDelayRing::read (line[c], w[c], delayInt[c], frac[c], size);
 
             // Feedback: high-pass (input minus a 55 Hz low-pass), then the low-pass.
             const float u = g * y * sign;
-            const float v1 = (u - hpState[c]) * hpGain;
-            const float lp1 = v1 + hpState[c];
-            hpState[c] = lp1 + v1;
-            const float h = u - lp1;
-            const float v2 = (h - lpState[c]) * lpGain;
-            const float f = v2 + lpState[c];
-            lpState[c] = f + v2;
+            const float h = u - VxOnePoleTpt::step (u, hpState[c], hpGain);
+            const float f = VxOnePoleTpt::step (h, lpState[c], lpGain);
 
-            line[c][w[c]] = (data[c][j] + f) * inputGain;
-            if (++w[c] >= size)
-                w[c] = 0;
+            VxDelayRing::write (line[c], w[c], (data[c][j] + f) * inputGain, size);
 
             data[c][j] = y;
         }
     }
 
-    writePos[0] = w[0];
-    writePos[1] = w[1];
+    ring.setWritePos (0, w[0]);
+    ring.setWritePos (1, w[1]);
     lfoDelay[0] = delayInt[0];
     lfoDelay[1] = delayInt[1];
     lfoFraction[0] = frac[0];
@@ -324,24 +288,14 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
 
 void VxFxNode_ModFX::mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale)
 {
-    const auto n = block.getNumSamples();
-    const auto channels = block.getNumChannels();
-
-    for (size_t c = 0; c < channels; ++c)
-        dryBuffer.copyFrom ((int) c, 0, block.getChannelPointer (c), (int) n);
+    const auto dry = captureDry (dryBuffer, block);
 
     processComb (juce::dsp::ProcessContextReplacing<float> (block), 1.0f, 1.0f);
 
     if (wetScale != 1.0f)
         block.multiplyBy (wetScale);
 
-    if (wetGain.getNextValue() >= 1.0f)
-        return;
-
-    juce::dsp::AudioBlock<float> dry (dryBuffer.getArrayOfWritePointers(), channels, n);
-    block.multiplyBy (wetGain);
-    dry.multiplyBy (dryGain);
-    block.add (dry);
+    mixInDry (block, dry, wetGain, dryGain);
 }
 
 void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetScale)
@@ -351,15 +305,10 @@ void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetSca
 
     // Two channels at most; more are outside the node's contract and pass untouched.
     auto stereo = block.getSubsetChannelBlock (0, juce::jmin<size_t> (2, block.getNumChannels()));
-    const int total = (int) stereo.getNumSamples();
     if (stereo.getNumChannels() == 0)
         return;
 
-    for (int start = 0; start < total; start += bufferSize)
-    {
-        auto sub = stereo.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
-        mixChunk (sub, wetScale);
-    }
+    inPieces (stereo, (size_t) bufferSize, [this, wetScale] (Block& sub) { mixChunk (sub, wetScale); });
 }
 
 void VxFxNode_ModFX::process (const juce::dsp::ProcessContextReplacing<float>& context)

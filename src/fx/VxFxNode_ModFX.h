@@ -1,11 +1,13 @@
 #pragma once
 
 #include "fx/OrletProcBase.h"
+#include "fx/VxDelayRing.h"
+#include "fx/VxNodeHelpers.h"
+#include "fx/VxOnePoleTpt.h"
 #include "vx_dsp/VxPhasor.h"
 #include "vx_dsp/VxSlide.h"
 
 #include <atomic>
-#include <vector>
 
 // Modulated comb: a short stereo delay (0.15 to 15 ms) swept by an LFO, with band-limited feedback.
 class VxFxNode_ModFX : public OrletProcBase
@@ -27,28 +29,10 @@ public:
     void processComb (const juce::dsp::ProcessContextReplacing<float>& context, float level, float inputGain);
     void makeDelayLine (int numChannels, int ringLength);
 
-    int getRingLength() const noexcept { return ringLength; }
-    int getRingSize() const noexcept { return ringSize; }
+    int getRingLength() const noexcept { return ring.getLength(); }
+    int getRingSize() const noexcept { return ring.getSize(); }
 
 private:
-    // One-pole low-pass in topology-preserving form, two channels of state.
-    struct Tpt
-    {
-        float rate = 44100.0f, invRate = 1.0f / 44100.0f;
-        float state[2] { 0.0f, 0.0f };
-        float gain = 0.0f;
-        float cutoff = 1000.0f;
-
-        void setup (double sampleRate, float hz);
-        float processSample (float x, int channel) noexcept
-        {
-            const float v = (x - state[channel]) * gain;
-            const float y = v + state[channel];
-            state[channel] = y + v;
-            return y;
-        }
-    };
-
     enum PendingBits : unsigned
     {
         pendingRate = 1u << 0,
@@ -65,16 +49,12 @@ private:
     void mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale);
     void clearLines();
 
-    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    using Ramp = vxfx::Ramp;
     Ramp depth, feedback, polarity, width, dryGain, wetGain;
     float delayControl = 0.3f;
     int waveIndex = 0;
 
-    std::vector<float> lines[2];
-    int numLines = 0;
-    int ringLength = 0; // N: half a second of samples
-    int ringSize = 0;   // positions in each ring
-    int writePos[2] { 0, 0 };
+    VxDelayRing ring; // N: half a second of samples
 
     int lfoDelay[2] { 1, 1 };
     float lfoFraction[2] { 0.0f, 0.0f };
@@ -83,7 +63,7 @@ private:
     float excursionScale = 44.1f;
     float delayScale = 1323.0f;
 
-    Tpt highPassLp, lowPass;
+    VxOnePoleTpt highPassLp, lowPass;
 
     // Slewed in double precision: a float slew stalls short of its target (a few samples at 192 kHz).
     vx::vxdsp::VxSlide<double> slide;
