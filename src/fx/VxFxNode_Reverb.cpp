@@ -1,5 +1,7 @@
 #include "fx/VxFxNode_Reverb.h"
 
+using namespace vxfx;
+
 VxFxNode_Reverb::VxFxNode_Reverb()
 {
     // Registration order is the parameter index the chain addresses.
@@ -33,9 +35,7 @@ void VxFxNode_Reverb::allocateBuffers (int numSamples)
 
 void VxFxNode_Reverb::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    spec.sampleRate = sampleRate;
-    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, getMainBusNumInputChannels() > 0 ? getMainBusNumInputChannels() : 2);
-    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+    prepareStereoSpec (spec, *this, sampleRate, maximumBlockSize);
 
     diffuser.prepare (spec, sampleRate);
     tank.prepare ({ sampleRate, spec.maximumBlockSize, 2 });
@@ -84,9 +84,9 @@ void VxFxNode_Reverb::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_rev_mix")
     {
-        const float a = juce::jlimit (0.0f, 1.0f, value) * juce::MathConstants<float>::halfPi;
-        dryTarget.store (juce::dsp::FastMathApproximations::cos (a));
-        wetTarget.store (juce::dsp::FastMathApproximations::sin (a));
+        const auto mix = equalPowerMix (juce::jlimit (0.0f, 1.0f, value));
+        dryTarget.store (mix.dry);
+        wetTarget.store (mix.wet);
         pending.fetch_or (pendingMix);
     }
 }
@@ -116,12 +116,7 @@ void VxFxNode_Reverb::processBlock (juce::dsp::AudioBlock<float>& block, juce::M
     applyPending();
 
     // Blocks larger than prepared run in pieces the buffers can hold.
-    const int total = (int) block.getNumSamples();
-    for (int start = 0; start < total; start += bufferSize)
-    {
-        auto sub = block.getSubBlock ((size_t) start, (size_t) juce::jmin (bufferSize, total - start));
-        processChunk (sub);
-    }
+    inPieces (block, (size_t) bufferSize, [this] (Block& sub) { processChunk (sub); });
 }
 
 void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)
@@ -131,8 +126,7 @@ void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)
     if (channels == 0 || n == 0)
         return;
 
-    for (int c = 0; c < channels; ++c)
-        dryBuffer.copyFrom (c, 0, block.getChannelPointer ((size_t) c), n);
+    captureDry (dryBuffer, block);
 
     // Only the first input channel reaches the reverb; it feeds both halves of the tank.
     juce::dsp::AudioBlock<float> wet (wetBuffer.getArrayOfWritePointers(), 2, (size_t) n);

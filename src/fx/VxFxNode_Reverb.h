@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/OrletProcBase.h"
+#include "fx/VxNodeHelpers.h"
 #include "fx/VxReverb_DattoroDiffuser.h"
 #include "fx/VxReverb_DattoroTank.h"
 
@@ -39,7 +40,7 @@ private:
 
     juce::AudioBuffer<float> dryBuffer, wetBuffer;
     int bufferSize = 0;
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> dryGain, wetGain, outGain;
+    vxfx::Ramp dryGain, wetGain, outGain;
 
     std::atomic<float> dryTarget { 0.5f }, wetTarget { 0.5f }, gainTarget { 1.0f };
     std::atomic<unsigned> pending { 0 };

@@ -1,26 +1,5 @@
 #include "fx/VxReverb_DattoroTank.h"
 
-namespace
-{
-// Highest cutoff the one-pole filters take: tan() explodes at half the rate, so stay clearly below it.
-constexpr double maxCutoffFraction = 0.49;
-} // namespace
-
-void VxReverb_DattoroTank::DampingLp::setRate (double sampleRate)
-{
-    rate = (float) std::max (1000.0, sampleRate);
-    invRate = 1.0f / rate;
-    setCutoff (cutoff);
-}
-
-void VxReverb_DattoroTank::DampingLp::setCutoff (float hz)
-{
-    cutoff = hz;
-    const double fc = juce::jlimit (0.0, maxCutoffFraction * rate, (double) hz);
-    const double t = std::tan (juce::MathConstants<double>::pi * fc / rate);
-    gain = (float) (t / (1.0 + t));
-}
-
 VxReverb_DattoroTank::VxReverb_DattoroTank()
 {
     modApfL.setGain (0.7f);
@@ -87,7 +66,7 @@ void VxReverb_DattoroTank::reset()
     delayR.reset();
     apfL.reset();
     apfR.reset();
-    damping.state[0] = damping.state[1] = 0.0f;
+    damping.clear();
     crossToLeft = crossToRight = 0.0f;
 }
 
@@ -158,12 +137,8 @@ void VxReverb_DattoroTank::processBlock (const juce::dsp::ProcessContextReplacin
         const float dL = delayL.processSample (aL);
         const float dR = delayR.processSample (aR);
 
-        const float vL = (dL - sL) * g;
-        const float lL = vL + sL;
-        sL = lL + vL;
-        const float vR = (dR - sR) * g;
-        const float lR = vR + sR;
-        sR = lR + vR;
+        const float lL = VxOnePoleTpt::step (dL, sL, g);
+        const float lR = VxOnePoleTpt::step (dR, sR, g);
 
         const float bL = apfL.processSample (k * lL);
         const float bR = apfR.processSample (k * lR);

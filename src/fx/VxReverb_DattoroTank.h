@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_dsp/juce_dsp.h>
+#include "fx/VxOnePoleTpt.h"
 
 #include <algorithm>
 #include <atomic>
@@ -255,23 +256,12 @@ public:
     static constexpr int modApfLenR = 908, delayLenR = 266, apfLenR = 2656;
 
 private:
-    struct DampingLp
-    {
-        float rate = 10000.0f, invRate = 1.0f / 10000.0f;
-        float state[2] { 0.0f, 0.0f };
-        float gain = 0.0f;
-        float cutoff = 5000.0f;
-
-        void setRate (double sampleRate);
-        void setCutoff (float hz);
-    };
-
     void makeElements();
     void applyPending();
     float dampCutoffFor (float c) const;
 
     juce::dsp::ProcessSpec spec { 10000.0, 512, 2 };
-    DampingLp damping;
+    VxOnePoleTpt damping;
     float crossToLeft = 0.0f, crossToRight = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> decay, dampControl;
     bool cutoffPending = false;
