@@ -1,4 +1,5 @@
 #include "fx/VxProcChain.h"
+#include "fx/VxNodeHelpers.h"
 
 namespace
 {
@@ -65,7 +66,7 @@ void VxProcChain::setOnOffTarget (int nodeIndex, float target)
 
 int VxProcChain::rampStepsFor (double sampleRate) noexcept
 {
-    return (int) std::floor ((double) 0.0004f * sampleRate);
+    return vxfx::rampSteps (sampleRate);
 }
 
 void VxProcChain::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -140,21 +141,11 @@ void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiB
                 node->clearDelayBuf();
 
     // Nodes are prepared for blocks up to the prepared size: larger blocks run in pieces.
-    const auto total = block.getNumSamples();
-    const auto chunk = (size_t) dryBuffer.getNumSamples();
-    for (size_t start = 0; start < total; start += chunk)
-    {
-        auto sub = block.getSubBlock (start, juce::jmin (chunk, total - start));
-        processChunk (sub, midi);
-    }
+    vxfx::inPieces (block, (size_t) dryBuffer.getNumSamples(), [this, &midi] (vxfx::Block& sub) { processChunk (sub, midi); });
 }
 
 void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi)
 {
-    const auto numSamples = block.getNumSamples();
-    const auto numChannels = block.getNumChannels();
-    const auto dryChannels = juce::jmin (numChannels, (size_t) dryBuffer.getNumChannels());
-
     for (const auto c : order)
     {
         if (! juce::isPositiveAndBelow (c, nodes.size()))
@@ -182,21 +173,8 @@ void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiB
         }
 
         // Fading (or held part-way by automation): cross-fade dry and wet so nothing jumps.
-        juce::dsp::AudioBlock<float> dry (dryBuffer);
-        dry = dry.getSubsetChannelBlock (0, dryChannels).getSubBlock (0, numSamples);
-        dry.copyFrom (block.getSubsetChannelBlock (0, dryChannels));
-
+        const auto dry = vxfx::captureDry (dryBuffer, block);
         node->processor->processBlock (block, midi);
-
-        for (size_t i = 0; i < numSamples; ++i)
-        {
-            const auto g = ramp.getNextValue();
-            for (size_t ch = 0; ch < dryChannels; ++ch)
-            {
-                auto* wet = block.getChannelPointer (ch);
-                const auto d = dry.getChannelPointer (ch)[i];
-                wet[i] = d + g * (wet[i] - d);
-            }
-        }
+        vxfx::crossfadeFromDry (block, dry, ramp);
     }
 }

@@ -1,4 +1,5 @@
 #include "fx/vxFxMainEngine.h"
+#include "fx/VxNodeHelpers.h"
 #include "fx/VxFxNode_3BandEQ.h"
 #include "fx/VxFxNode_Comp.h"
 #include "fx/VxFxNode_Lofi.h"
@@ -150,28 +151,12 @@ void vxFxMainEngine::runChainCrossfaded (juce::dsp::AudioBlock<float>& block, ju
 
     const auto total = block.getNumSamples();
     const auto chunk = (size_t) bypassDry.getNumSamples();
-    const auto channels = juce::jmin (block.getNumChannels(), (size_t) bypassDry.getNumChannels());
 
     for (size_t start = 0; start < total; start += chunk)
     {
-        const auto n = juce::jmin (chunk, total - start);
-        auto sub = block.getSubBlock (start, n);
-
-        juce::dsp::AudioBlock<float> dry (bypassDry);
-        dry = dry.getSubsetChannelBlock (0, channels).getSubBlock (0, n);
-        dry.copyFrom (sub.getSubsetChannelBlock (0, channels));
-
+        auto sub = block.getSubBlock (start, juce::jmin (chunk, total - start));
+        const auto dry = vxfx::captureDry (bypassDry, sub);
         chain.processBlock (sub, midi, bpm, restarted && start == 0);
-
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto g = fxBypassGain.getNextValue();
-            for (size_t ch = 0; ch < channels; ++ch)
-            {
-                auto* wet = sub.getChannelPointer (ch);
-                const auto d = dry.getChannelPointer (ch)[i];
-                wet[i] = d + g * (wet[i] - d);
-            }
-        }
+        vxfx::crossfadeFromDry (sub, dry, fxBypassGain);
     }
 }
