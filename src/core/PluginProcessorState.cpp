@@ -156,8 +156,9 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     const auto& xml = *xmlPtr;
 
     stateLoading = true;
-    // A load is its own undo step, never part of the user's open one.
+    // A load is its own undo step, never part of the user's open one; undoing it brings back all 24 patterns.
     setNewTransaction();
+    beginPatternStoreLoad();
 
     presetName.setValue (xml.getStringAttribute ("presetName", "Preset"));
 
@@ -250,6 +251,7 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     float snap = 0.0f;
     getValueFromValueTree (snap, Vandra_ParamProfile::idxPatternSnap);
     targetPattern = (int) snap;
+    endPatternStoreLoad ((int) snap);
 
     setNewTransaction();
     firstLoad = false;

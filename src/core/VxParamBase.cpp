@@ -120,9 +120,12 @@ void VxParamBase::makeMyParamState()
 void VxParamBase::initializeAllParamValues()
 {
     const juce::ScopedLock sl (handlerLock);
+    // The reset is its own undo step.
+    undoManager.beginNewTransaction();
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
         if (i != Vandra_ParamProfile::idxPatternSnap)
             setValueToValueTree (i, paramProfile.getDefVal (i));
+    undoManager.beginNewTransaction();
 }
 
 void VxParamBase::setNewTransaction() { undoManager.beginNewTransaction(); }

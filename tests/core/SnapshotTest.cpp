@@ -329,7 +329,7 @@ TEST (Snapshot, UndoAndRedoAcrossSwitchesKeepEveryPattern)
 // A load brings 24 patterns and selects one of them. Undoing it brings back the patterns, the pattern shown and
 // the values from before; redo brings back the loaded ones; and undo reaches past it into the earlier history.
 // Enabled once loadStateFromXML brackets its work with beginPatternStoreLoad and endPatternStoreLoad.
-TEST (Snapshot, DISABLED_UndoAndRedoAcrossStateLoadKeepEveryPattern)
+TEST (Snapshot, UndoAndRedoAcrossStateLoadKeepEveryPattern)
 {
     juce::String text;
     Point loaded;
