@@ -27,16 +27,14 @@ VxFxNode_Delay::VxFxNode_Delay()
 
     makeDelayLine (2, 44100);
 
-    const auto mix = equalPowerMix (0.5f);
-    dryTarget.store (mix.dry);
-    wetTarget.store (mix.wet);
+    mixTarget.store (0.5f);
 
     duck.setCurrentAndTargetValue (1.0f);
     outGain.setCurrentAndTargetValue (1.0f);
     feedback.setCurrentAndTargetValue (0.5f);
     cross.setCurrentAndTargetValue (0.0f);
-    dryGain.setCurrentAndTargetValue (dryTarget.load());
-    wetGain.setCurrentAndTargetValue (wetTarget.load());
+    dryGain.setCurrentAndTargetValue (mixTarget.getDry());
+    wetGain.setCurrentAndTargetValue (mixTarget.getWet());
     highPass.setCurrentAndTargetValue (0.0f);
     lowPass.setCurrentAndTargetValue (1.0f);
 
@@ -207,9 +205,7 @@ void VxFxNode_Delay::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_delay_mix")
     {
-        const auto mix = equalPowerMix (v);
-        dryTarget.store (mix.dry);
-        wetTarget.store (mix.wet);
+        mixTarget.store (v);
         pending.fetch_or (pendingMix);
     }
 }
@@ -244,10 +240,7 @@ void VxFxNode_Delay::applyPending()
     if ((bits & pendingGain) != 0)
         outGain.setTargetValue (gainTarget.load());
     if ((bits & pendingMix) != 0)
-    {
-        dryGain.setTargetValue (dryTarget.load());
-        wetGain.setTargetValue (wetTarget.load());
-    }
+        mixTarget.applyTo (dryGain, wetGain);
 }
 
 void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, double sampleRate, float inputGain,

@@ -89,7 +89,8 @@ private:
     std::atomic<bool> syncTargetL { false }, syncTargetR { false };
     std::atomic<float> valueTargetL { 0.5f }, valueTargetR { 0.5f }, tempoTarget { 120.0f };
     std::atomic<float> feedbackTarget { 0.5f }, crossTarget { 0.0f }, highPassTarget { 0.0f }, lowPassTarget { 1.0f },
-        gainTarget { 1.0f }, dryTarget { 0.0f }, wetTarget { 0.0f };
+        gainTarget { 1.0f };
+    vxfx::MixHandOver mixTarget { 0.0f, 0.0f };
     std::atomic<unsigned> pending { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_Delay)

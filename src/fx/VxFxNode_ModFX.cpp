@@ -155,9 +155,7 @@ void VxFxNode_ModFX::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_comb_dw")
     {
-        const auto mix = equalPowerMix (v);
-        dryTarget.store (mix.dry);
-        wetTarget.store (mix.wet);
+        mixTarget.store (v);
         pending.fetch_or (pendingMix);
     }
 }
@@ -182,10 +180,7 @@ void VxFxNode_ModFX::applyPending()
     if ((bits & pendingPolarity) != 0)
         polarity.setTargetValue (polarityTarget.load());
     if ((bits & pendingMix) != 0)
-    {
-        dryGain.setTargetValue (dryTarget.load());
-        wetGain.setTargetValue (wetTarget.load());
-    }
+        mixTarget.applyTo (dryGain, wetGain);
 }
 
 void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float>& context, float, float inputGain)

@@ -75,7 +75,8 @@ private:
     int bufferSize = 0;
 
     std::atomic<float> rateTarget { 0.1f }, depthTarget { 0.5f }, widthTarget { 0.0f }, feedbackTarget { 0.5f },
-        polarityTarget { 2.0f }, dryTarget { 0.5f }, wetTarget { 0.5f }, delayTarget { 0.3f };
+        polarityTarget { 2.0f }, delayTarget { 0.3f };
+    vxfx::MixHandOver mixTarget { 0.5f, 0.5f };
     std::atomic<int> waveTarget { 0 };
     std::atomic<unsigned> pending { 0 };
 

@@ -84,9 +84,7 @@ void VxFxNode_Reverb::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_rev_mix")
     {
-        const auto mix = equalPowerMix (juce::jlimit (0.0f, 1.0f, value));
-        dryTarget.store (mix.dry);
-        wetTarget.store (mix.wet);
+        mixTarget.store (juce::jlimit (0.0f, 1.0f, value));
         pending.fetch_or (pendingMix);
     }
 }
@@ -95,10 +93,7 @@ void VxFxNode_Reverb::applyPending()
 {
     const auto bits = pending.exchange (0);
     if ((bits & pendingMix) != 0)
-    {
-        dryGain.setTargetValue (dryTarget.load());
-        wetGain.setTargetValue (wetTarget.load());
-    }
+        mixTarget.applyTo (dryGain, wetGain);
     if ((bits & pendingGain) != 0)
         outGain.setTargetValue (gainTarget.load());
 }

@@ -42,7 +42,8 @@ private:
     int bufferSize = 0;
     vxfx::Ramp dryGain, wetGain, outGain;
 
-    std::atomic<float> dryTarget { 0.5f }, wetTarget { 0.5f }, gainTarget { 1.0f };
+    vxfx::MixHandOver mixTarget { 0.5f, 0.5f };
+    std::atomic<float> gainTarget { 1.0f };
     std::atomic<unsigned> pending { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxFxNode_Reverb)

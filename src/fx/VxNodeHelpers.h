@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <atomic>
 #include <cmath>
 #include <initializer_list>
 
@@ -85,6 +86,34 @@ inline EqualPowerMix equalPowerMix (float mix) noexcept
     const float a = mix * juce::MathConstants<float>::halfPi;
     return { juce::dsp::FastMathApproximations::cos (a), juce::dsp::FastMathApproximations::sin (a) };
 }
+
+// An equal-power dry/wet setting handed from any thread to the audio thread's two gain ramps.
+class MixHandOver
+{
+public:
+    MixHandOver (float dry, float wet) noexcept : dryTarget (dry), wetTarget (wet) {}
+
+    // Any thread: a mix value 0..1.
+    void store (float mix) noexcept
+    {
+        const auto gains = equalPowerMix (mix);
+        dryTarget.store (gains.dry);
+        wetTarget.store (gains.wet);
+    }
+
+    float getDry() const noexcept { return dryTarget.load(); }
+    float getWet() const noexcept { return wetTarget.load(); }
+
+    // Audio thread (or preparation).
+    void applyTo (Ramp& dryGain, Ramp& wetGain) const noexcept
+    {
+        dryGain.setTargetValue (dryTarget.load());
+        wetGain.setTargetValue (wetTarget.load());
+    }
+
+private:
+    std::atomic<float> dryTarget, wetTarget;
+};
 
 // The output block of a replacing context, holding the input when the two differ.
 inline Block replacingOutput (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
