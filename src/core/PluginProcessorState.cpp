@@ -1,6 +1,7 @@
 // The processor's GUI-side modes, sample handling and its state as XML.
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
+#include "engine/SampleLoader.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ void VandraAudioProcessor::loadingNewSample (juce::File file)
     if (engine != nullptr)
     {
         // Only a regular audio file is ever opened; anything else is reported like a missing file.
-        const bool loaded = VxPreviewPlayer::isUsableSampleFile (file) && engine->setNewSample (file);
+        const bool loaded = SampleLoader::isUsableSampleFile (file) && engine->setNewSample (file);
         if (! loaded)
             reportMissingSample (file);
         else
@@ -72,7 +73,7 @@ void VandraAudioProcessor::loadingNewSample (juce::File file)
 void VandraAudioProcessor::checkSampleFileExistence()
 {
     const juce::File file (samplePath.toString());
-    if (juce::File::isAbsolutePath (samplePath.toString()) && VxPreviewPlayer::isUsableSampleFile (file))
+    if (juce::File::isAbsolutePath (samplePath.toString()) && SampleLoader::isUsableSampleFile (file))
     {
         sampleName.setValue (file.getFileName());
         sampleMissing = false;

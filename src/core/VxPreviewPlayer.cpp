@@ -1,5 +1,5 @@
 #include "core/VxPreviewPlayer.h"
-#include <sys/stat.h>
+#include "engine/SampleLoader.h"
 
 VxPreviewPlayer::VxPreviewPlayer (juce::AudioFormatManager& fm)
     : juce::Thread ("Preview Decoder"), formatManager (fm)
@@ -11,20 +11,6 @@ VxPreviewPlayer::~VxPreviewPlayer()
     signalThreadShouldExit();
     wake.signal();
     stopThread (4000);
-}
-
-bool VxPreviewPlayer::isUsableSampleFile (const juce::File& f)
-{
-    if (f.getFullPathName().isEmpty())
-        return false;
-    struct stat st {};
-    if (::stat (f.getFullPathName().toRawUTF8(), &st) != 0 || ! S_ISREG (st.st_mode))
-        return false;
-    const auto ext = f.getFileExtension().toLowerCase();
-    for (auto accepted : { ".wav", ".aiff", ".aif", ".mp3", ".flac", ".ogg" })
-        if (ext == accepted)
-            return true;
-    return false;
 }
 
 void VxPreviewPlayer::queue (const juce::File& file, double hostRate)
@@ -103,7 +89,7 @@ void VxPreviewPlayer::run()
 
 bool VxPreviewPlayer::decode (const juce::File& file, double hostRate, juce::AudioBuffer<float>& out)
 {
-    if (! isUsableSampleFile (file))
+    if (! SampleLoader::isUsableSampleFile (file))
         return false;
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));

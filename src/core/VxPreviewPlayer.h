@@ -27,9 +27,6 @@ public:
     // Test helper: waits until no decode is pending or running.
     bool waitUntilDecoded (int timeoutMs) const;
 
-    // Shared with the engine's loader: refuses anything that is not a regular file with a sample extension.
-    static bool isUsableSampleFile (const juce::File& f);
-
 private:
     enum SlotState { slotFree, slotDecoding, slotReady, slotPlaying };
     struct Slot

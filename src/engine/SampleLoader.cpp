@@ -50,6 +50,13 @@ bool SampleLoader::hasAcceptedExtension (const juce::File& f)
     return false;
 }
 
+bool SampleLoader::isRegularFile (const juce::File& f)
+{
+    std::error_code ec;
+    return f.getFullPathName().isNotEmpty()
+        && std::filesystem::is_regular_file (std::filesystem::path (f.getFullPathName().toStdString()), ec);
+}
+
 void SampleLoader::run()
 {
     load();
@@ -99,9 +106,7 @@ SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, co
     if (source == juce::File() || ! source.exists())
         return Result::noFile;
 
-    // Only regular files: opening a pipe or a device could block or never end.
-    std::error_code ec;
-    if (! std::filesystem::is_regular_file (std::filesystem::path (source.getFullPathName().toStdString()), ec))
+    if (! isRegularFile (source))
         return Result::notRegularFile;
 
     if (! hasAcceptedExtension (source))

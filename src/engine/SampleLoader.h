@@ -56,6 +56,9 @@ public:
     const juce::CriticalSection& getBufferLock() const noexcept { return bufferLock; }
 
     static bool hasAcceptedExtension (const juce::File& f);
+    // A regular file (not a folder, pipe or device, which could block or never end) with a sample extension.
+    static bool isRegularFile (const juce::File& f);
+    static bool isUsableSampleFile (const juce::File& f) { return isRegularFile (f) && hasAcceptedExtension (f); }
 
     // Called on the loading thread after each successful load, with the new sample's view (the engine keeps
     // it and starts its rebuild timer).

@@ -138,7 +138,7 @@ void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
     releaseSamples = (int) (soundReleaseSeconds * spec.sampleRate);
 
     loader.setSpec (spec);
-    if (sampleFile.existsAsFile())
+    if (SampleLoader::isUsableSampleFile (sampleFile))
     {
         loader.setFile (sampleFile);
         loader.load();
