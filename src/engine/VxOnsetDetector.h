@@ -21,7 +21,7 @@ public:
 
     VxOnsetDetector();
 
-    // Analyses the whole sample (one or two channels) at the spec's sample rate and replaces the onset list.
+    // Analyses the whole sample (one or two channels) at the processing spec's sample rate and replaces the onset list.
     // An empty block keeps the previous list.
     void process (const juce::dsp::AudioBlock<float>& block, const juce::dsp::ProcessSpec& spec);
 
