@@ -129,6 +129,15 @@ void VxFxNode_Lofi::fillDither (int numSamples, float amount) noexcept
         d[j] = (2.0f * random.nextFloat() - 1.0f) * amount;
 }
 
+const float* VxFxNode_Lofi::startDithered (int& numChannels, int& numSamples, float amount) noexcept
+{
+    // The modulator state and the dither hold two channels of one prepared block.
+    numChannels = juce::jmin (numChannels, stateChannels);
+    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
+    fillDither (numSamples, amount);
+    return ditherBuffer.getReadPointer (0);
+}
+
 void VxFxNode_Lofi::processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto lm = juce::jmax (levels, 2.0f);
@@ -148,13 +157,9 @@ void VxFxNode_Lofi::processNormalQuantizer1 (float* const* channels, int numChan
 
 void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    numChannels = juce::jmin (numChannels, stateChannels);
-    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
-    fillDither (numSamples, dither);
-
+    const auto* r = startDithered (numChannels, numSamples, dither);
     const auto lm = juce::jmax (levels, 2.0f);
     const auto invL = 1.0f / levels;
-    const auto* r = ditherBuffer.getReadPointer (0);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -180,13 +185,9 @@ void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer1 (float* const* channels, i
 
 void VxFxNode_Lofi::processBlock_NormalQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    numChannels = juce::jmin (numChannels, stateChannels);
-    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
-    fillDither (numSamples, 2.0f * dither);
-
+    const auto* r = startDithered (numChannels, numSamples, 2.0f * dither);
     const auto lm = juce::jmax (levels, 2.0f);
     const auto invL = 1.0f / levels;
-    const auto* r = ditherBuffer.getReadPointer (0);
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -210,13 +211,9 @@ void VxFxNode_Lofi::processBlock_NormalQuantizer2 (float* const* channels, int n
 
 void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    numChannels = juce::jmin (numChannels, stateChannels);
-    numSamples = juce::jmin (numSamples, ditherBuffer.getNumSamples());
-    fillDither (numSamples, 0.1f * dither);
-
+    const auto* r = startDithered (numChannels, numSamples, 0.1f * dither);
     const auto lm = juce::jmax (levels, 2.0f);
     const auto invL = 1.0f / levels;
-    const auto* r = ditherBuffer.getReadPointer (0);
 
     for (int c = 0; c < numChannels; ++c)
     {

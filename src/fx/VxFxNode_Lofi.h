@@ -45,6 +45,8 @@ private:
     void initialize();
     void pullTargets() noexcept;
     void fillDither (int numSamples, float amount) noexcept;
+    // Limits a quantiser call to what the work buffers hold and fills its dither; returns the dither.
+    const float* startDithered (int& numChannels, int& numSamples, float amount) noexcept;
     void processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
     void processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
