@@ -20,24 +20,15 @@ inline int samplesFor (double rate, double seconds)
 }
 } // namespace vxreverb
 
-// Fixed all-pass: z = the sample written L samples ago; w = x - g z; out = z + g w.
+// Plain delay without feedback: returns the sample written L samples before.
 template <typename T>
-class APF_For_Reverb
+class VxNoFbDelay
 {
 public:
-    APF_For_Reverb() { makeDelayLine(); }
+    VxNoFbDelay() { makeDelayLine(); }
 
-    void setSampleRate (double newRate)
-    {
-        if (newRate != sampleRate)
-        {
-            sampleRate = newRate;
-            makeDelayLine();
-        }
-    }
-
+    void setSampleRate (double newRate) { sampleRate = newRate; }
     void setDelayTime (double seconds) { delayTime = seconds; }
-    void setGain (T newGain) { gain = newGain; }
 
     void makeDelayLine()
     {
@@ -52,13 +43,65 @@ public:
         pos = 0;
     }
 
-    T processSample (T x) noexcept
+    // The sample written L samples ago, which the next push overwrites.
+    T peek() const noexcept { return line[(size_t) pos]; }
+
+    void push (T x) noexcept
     {
-        const T z = line[(size_t) pos];
-        const T w = x - gain * z;
-        line[(size_t) pos] = w;
+        line[(size_t) pos] = x;
         if (++pos >= length)
             pos = 0;
+    }
+
+    T processSample (T x) noexcept
+    {
+        const T y = peek();
+        push (x);
+        return y;
+    }
+
+    int getLength() const noexcept { return length; }
+
+private:
+    double sampleRate = 44100.0;
+    double delayTime = 0.01;
+    std::vector<T> line;
+    int length = 1;
+    int pos = 0;
+};
+
+// Fixed all-pass: z = the sample written L samples ago; w = x - g z; out = z + g w.
+template <typename T>
+class APF_For_Reverb
+{
+public:
+    APF_For_Reverb()
+    {
+        line.setDelayTime (1.0 / 44100.0);
+        line.makeDelayLine();
+    }
+
+    void setSampleRate (double newRate)
+    {
+        if (newRate != sampleRate)
+        {
+            sampleRate = newRate;
+            line.setSampleRate (newRate);
+            line.makeDelayLine();
+        }
+    }
+
+    void setDelayTime (double seconds) { line.setDelayTime (seconds); }
+    void setGain (T newGain) { gain = newGain; }
+
+    void makeDelayLine() { line.makeDelayLine(); }
+    void reset() { line.reset(); }
+
+    T processSample (T x) noexcept
+    {
+        const T z = line.peek();
+        const T w = x - gain * z;
+        line.push (w);
         return z + gain * w;
     }
 
@@ -68,16 +111,13 @@ public:
             data[i] = processSample (data[i]);
     }
 
-    int getLength() const noexcept { return length; }
+    int getLength() const noexcept { return line.getLength(); }
     T getGain() const noexcept { return gain; }
 
 private:
     double sampleRate = 44100.0;
-    double delayTime = 1.0 / 44100.0;
     T gain = T (0.5);
-    std::vector<T> line;
-    int length = 1;
-    int pos = 0;
+    VxNoFbDelay<T> line;
 };
 
 // All-pass whose delay wanders by up to 16 samples under a slow bell-shaped LFO: w = x + g d; out = d - g w.
@@ -183,48 +223,6 @@ private:
     int intDelay = 1;
     T fraction = T (0);
     juce::dsp::LookupTableTransform<T> lfoTable;
-};
-
-// Plain delay without feedback: returns the sample written L samples before.
-template <typename T>
-class VxNoFbDelay
-{
-public:
-    VxNoFbDelay() { makeDelayLine(); }
-
-    void setSampleRate (double newRate) { sampleRate = newRate; }
-    void setDelayTime (double seconds) { delayTime = seconds; }
-
-    void makeDelayLine()
-    {
-        length = vxreverb::samplesFor (sampleRate, delayTime);
-        line.assign ((size_t) length + 1, T (0));
-        pos = 0;
-    }
-
-    void reset()
-    {
-        std::fill (line.begin(), line.end(), T (0));
-        pos = 0;
-    }
-
-    T processSample (T x) noexcept
-    {
-        const T y = line[(size_t) pos];
-        line[(size_t) pos] = x;
-        if (++pos >= length)
-            pos = 0;
-        return y;
-    }
-
-    int getLength() const noexcept { return length; }
-
-private:
-    double sampleRate = 44100.0;
-    double delayTime = 0.01;
-    std::vector<T> line;
-    int length = 1;
-    int pos = 0;
 };
 
 // The recirculating figure-eight tank: per half a modulated all-pass, a delay, the damping low-pass,
