@@ -142,7 +142,7 @@ void VxFxNode_3BandEQ::reset()
         band.reset();
 }
 
-void VxFxNode_3BandEQ::filterBlock (juce::dsp::AudioBlock<float>& block) noexcept
+void VxFxNode_3BandEQ::processInPlace (juce::dsp::AudioBlock<float>& block) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
     pullTargets();
@@ -169,15 +169,4 @@ void VxFxNode_3BandEQ::filterBlock (juce::dsp::AudioBlock<float>& block) noexcep
 
     for (auto& band : bands)
         band.process (context);
-}
-
-void VxFxNode_3BandEQ::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
-{
-    filterBlock (block);
-}
-
-void VxFxNode_3BandEQ::process (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    auto out = replacingOutput (context);
-    filterBlock (out);
 }

@@ -2,11 +2,10 @@
 
 #include <array>
 #include <atomic>
-#include "fx/OrletProcBase.h"
-#include "fx/VxNodeHelpers.h"
+#include "fx/VxInPlaceNode.h"
 
 // Low peak, mid peak and high shelf in series; gains and frequencies glide one ramp step per block.
-class VxFxNode_3BandEQ : public OrletProcBase
+class VxFxNode_3BandEQ : public VxInPlaceNode
 {
 public:
     VxFxNode_3BandEQ();
@@ -16,9 +15,6 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override;
 
-    using OrletProcBase::processBlock;
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
     void parameterChanged (const juce::String& id, float value) override;
 
     // Value 0..1 of a frequency parameter to Hz, for band 0 (low), 1 (mid) or 2 (high).
@@ -34,7 +30,7 @@ private:
     void initialize();
     void pullTargets() noexcept;
     void updateBand (int band, float frequency, float gain) noexcept;
-    void filterBlock (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processInPlace (juce::dsp::AudioBlock<float>& block) noexcept override;
 
     std::array<BandFilter, numBands> bands;
     std::array<Ramp, numBands> gainRamp, freqRamp;

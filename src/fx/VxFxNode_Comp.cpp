@@ -206,7 +206,7 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     mixInDry (block, dry, wetGain, dryGain);
 }
 
-void VxFxNode_Comp::processAll (juce::dsp::AudioBlock<float>& block) noexcept
+void VxFxNode_Comp::processInPlace (juce::dsp::AudioBlock<float>& block) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -216,15 +216,4 @@ void VxFxNode_Comp::processAll (juce::dsp::AudioBlock<float>& block) noexcept
                   pullParameters();
                   processChunk (piece);
               });
-}
-
-void VxFxNode_Comp::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
-{
-    processAll (block);
-}
-
-void VxFxNode_Comp::process (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    auto out = replacingOutput (context);
-    processAll (out);
 }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <atomic>
-#include "fx/OrletProcBase.h"
-#include "fx/VxNodeHelpers.h"
+#include "fx/VxInPlaceNode.h"
 
 // Feed-forward peak compressor with a linked stereo detector, make-up gain and a linear dry/wet mix.
-class VxFxNode_Comp : public OrletProcBase
+class VxFxNode_Comp : public VxInPlaceNode
 {
 public:
     VxFxNode_Comp();
@@ -15,9 +14,6 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override;
 
-    using OrletProcBase::processBlock;
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
     void parameterChanged (const juce::String& id, float value) override;
 
     // Parameter value 0..1 to threshold (linear), ratio, attack and release (ms).
@@ -33,7 +29,7 @@ private:
     void pullParameters() noexcept;
     void updateCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processAll (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processInPlace (juce::dsp::AudioBlock<float>& block) noexcept override;
 
     // Written by whichever thread changes a parameter, read by the audio thread once per block.
     std::atomic<float> thresholdTarget { 1.0f }, ratioTarget { 1.0f };

@@ -113,21 +113,10 @@ void VxFxNode_Drive::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     mixInDry (audio, dry, wetGain, dryGain);
 }
 
-void VxFxNode_Drive::processAll (juce::dsp::AudioBlock<float>& block) noexcept
+void VxFxNode_Drive::processInPlace (juce::dsp::AudioBlock<float>& block) noexcept
 {
     juce::ScopedNoDenormals noDenormals;
 
     // A block longer than the prepared maximum runs in pieces that fit the dry buffer.
     inPieces (block, (size_t) maxBlock, [this] (Block& piece) { processChunk (piece); });
-}
-
-void VxFxNode_Drive::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
-{
-    processAll (block);
-}
-
-void VxFxNode_Drive::process (const juce::dsp::ProcessContextReplacing<float>& context)
-{
-    auto out = replacingOutput (context);
-    processAll (out);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <atomic>
-#include "fx/OrletProcBase.h"
+#include "fx/VxInPlaceNode.h"
 #include "fx/VxCornerFilters.h"
 
 // Sine wave-shaper with level compensation: y = 2 f(a x / 2) / f(c), a = drive x pi / 10, c = clamp(a, 0.01, pi / 2).
@@ -44,7 +44,7 @@ struct SDrive
 };
 
 // Drive: shaper, output trim, first-order high-pass and low-pass, linear dry/wet.
-class VxFxNode_Drive : public OrletProcBase
+class VxFxNode_Drive : public VxInPlaceNode
 {
 public:
     VxFxNode_Drive();
@@ -54,9 +54,6 @@ public:
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override {}
 
-    using OrletProcBase::processBlock;
-    void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
-    void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
     void parameterChanged (const juce::String& id, float value) override;
 
     // Corner frequencies in Hz for a filter control value 0..1 at a sample rate.
@@ -69,7 +66,7 @@ private:
     void initialize();
     void pullTargets() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
-    void processAll (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processInPlace (juce::dsp::AudioBlock<float>& block) noexcept override;
 
     SDrive<float> shaper;
 
