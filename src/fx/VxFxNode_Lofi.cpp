@@ -138,6 +138,31 @@ const float* VxFxNode_Lofi::startDithered (int& numChannels, int& numSamples, fl
     return ditherBuffer.getReadPointer (0);
 }
 
+template <typename Modulator>
+void VxFxNode_Lofi::runHeldModulator (float* const* channels, int numChannels, int numSamples,
+                                      Modulator&& modulate) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+    {
+        auto* x = channels[c];
+
+        for (int j = 0; j < numSamples; ++j)
+        {
+            // At high rates the output is held between modulator steps.
+            if (hold > 1 && j % hold != 0)
+            {
+                x[j] = held;
+                continue;
+            }
+
+            const auto y = modulate (x[j], c, j);
+            previous[c] = y;
+            held = y;
+            x[j] = y;
+        }
+    }
+}
+
 void VxFxNode_Lofi::processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto lm = juce::jmax (levels, 2.0f);
@@ -161,26 +186,12 @@ void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer1 (float* const* channels, i
     const auto lm = juce::jmax (levels, 2.0f);
     const auto invL = 1.0f / levels;
 
-    for (int c = 0; c < numChannels; ++c)
+    runHeldModulator (channels, numChannels, numSamples, [&] (float x, int c, int j)
     {
-        auto* x = channels[c];
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            if (hold > 1 && j % hold != 0)
-            {
-                x[j] = held;
-                continue;
-            }
-
-            const auto v = x[j] - previous[c] + integrator[c];
-            integrator[c] = std::abs (v) < 0.0001f ? leak * v : v;
-            const auto y = signOf (v) * std::round (r[j] + std::abs (v) * lm) * invL;
-            previous[c] = y;
-            held = y;
-            x[j] = y;
-        }
-    }
+        const auto v = x - previous[c] + integrator[c];
+        integrator[c] = std::abs (v) < 0.0001f ? leak * v : v;
+        return signOf (v) * std::round (r[j] + std::abs (v) * lm) * invL;
+    });
 }
 
 void VxFxNode_Lofi::processBlock_NormalQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept
@@ -215,27 +226,13 @@ void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer2 (float* const* channels, i
     const auto lm = juce::jmax (levels, 2.0f);
     const auto invL = 1.0f / levels;
 
-    for (int c = 0; c < numChannels; ++c)
+    runHeldModulator (channels, numChannels, numSamples, [&] (float x, int c, int j)
     {
-        auto* x = channels[c];
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            if (hold > 1 && j % hold != 0)
-            {
-                x[j] = held;
-                continue;
-            }
-
-            const auto v = x[j] == 0.0f ? 0.0f : x[j] - previous[c] + integrator[c];
-            const auto m = std::abs (v) * lm;
-            integrator[c] = m < 0.0001f ? leak * v : v;
-            const auto y = signOf (v) * std::floor (r[j] + m + 0.5f) * invL;
-            previous[c] = y;
-            held = y;
-            x[j] = y;
-        }
-    }
+        const auto v = x == 0.0f ? 0.0f : x - previous[c] + integrator[c];
+        const auto m = std::abs (v) * lm;
+        integrator[c] = m < 0.0001f ? leak * v : v;
+        return signOf (v) * std::floor (r[j] + m + 0.5f) * invL;
+    });
 }
 
 void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChannels, int numSamples,

@@ -47,6 +47,9 @@ private:
     void fillDither (int numSamples, float amount) noexcept;
     // Limits a quantiser call to what the work buffers hold and fills its dither; returns the dither.
     const float* startDithered (int& numChannels, int& numSamples, float amount) noexcept;
+    // The delta-sigma loop: modulate (x, channel, index) gives each output, held for `hold` samples.
+    template <typename Modulator>
+    void runHeldModulator (float* const* channels, int numChannels, int numSamples, Modulator&& modulate) noexcept;
     void processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
     void processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
