@@ -111,11 +111,8 @@ void VxFxNode_3BandEQ::updateBand (int band, float frequency, float gain) noexce
 void VxFxNode_3BandEQ::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    spec.sampleRate = newSampleRate;
-    const auto inputs = getMainBusNumInputChannels();
-    preparedChannels = inputs > 0 ? inputs : 2;
-    spec.numChannels = (juce::uint32) preparedChannels;
-    spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
+    prepareSpec (spec, *this, newSampleRate, maximumBlockSize);
+    preparedChannels = (int) spec.numChannels;
 
     for (auto& band : bands)
         band.prepare (spec);

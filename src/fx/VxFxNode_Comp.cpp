@@ -137,11 +137,8 @@ void VxFxNode_Comp::pullParameters() noexcept
 void VxFxNode_Comp::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
     sampleRate = newSampleRate;
-    spec.sampleRate = newSampleRate;
-    const auto inputs = getMainBusNumInputChannels();
-    spec.numChannels = (juce::uint32) (inputs > 0 ? inputs : 2);
-    maxBlock = juce::jmax (maxBlock, maximumBlockSize);
-    spec.maximumBlockSize = (juce::uint32) maxBlock;
+    prepareSpec (spec, *this, newSampleRate, maximumBlockSize);
+    maxBlock = (int) spec.maximumBlockSize;
 
     // Attack and release keep their times; only the coefficients follow the rate.
     pullParameters();

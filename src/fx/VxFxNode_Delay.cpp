@@ -77,7 +77,7 @@ void VxFxNode_Delay::allocateBuffers (int numSamples)
 
 void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    prepareStereoSpec (spec, *this, sampleRate, maximumBlockSize);
+    prepareSpec (spec, *this, sampleRate, maximumBlockSize, 2);
 
     makeDelayLine ((int) spec.numChannels, (int) sampleRate);
 

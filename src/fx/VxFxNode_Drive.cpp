@@ -71,12 +71,9 @@ void VxFxNode_Drive::pullTargets() noexcept
 
 void VxFxNode_Drive::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    spec.sampleRate = newSampleRate;
-    const auto inputs = getMainBusNumInputChannels();
-    preparedChannels = inputs > 0 ? inputs : 2;
-    spec.numChannels = (juce::uint32) preparedChannels;
-    maxBlock = juce::jmax (maxBlock, maximumBlockSize);
-    spec.maximumBlockSize = (juce::uint32) maxBlock;
+    prepareSpec (spec, *this, newSampleRate, maximumBlockSize);
+    preparedChannels = (int) spec.numChannels;
+    maxBlock = (int) spec.maximumBlockSize;
 
     const auto steps = rampSteps (newSampleRate);
     filters.prepare (spec, steps);

@@ -90,13 +90,10 @@ void VxFxNode_Lofi::pullTargets() noexcept
 
 void VxFxNode_Lofi::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    spec.sampleRate = newSampleRate;
-    const auto inputs = getMainBusNumInputChannels();
-    preparedChannels = inputs > 0 ? inputs : 2;
-    spec.numChannels = (juce::uint32) preparedChannels;
+    prepareSpec (spec, *this, newSampleRate, maximumBlockSize);
+    preparedChannels = (int) spec.numChannels;
+    maxBlock = (int) spec.maximumBlockSize;
     hold = juce::jmax (1, (int) (newSampleRate / 44100.0));
-    maxBlock = juce::jmax (maxBlock, maximumBlockSize);
-    spec.maximumBlockSize = (juce::uint32) maxBlock;
 
     const auto steps = rampSteps (newSampleRate);
     filters.prepare (spec, steps);

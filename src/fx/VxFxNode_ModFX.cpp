@@ -69,7 +69,7 @@ void VxFxNode_ModFX::allocateBuffers (int numSamples)
 
 void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    prepareStereoSpec (spec, *this, sampleRate, maximumBlockSize);
+    prepareSpec (spec, *this, sampleRate, maximumBlockSize, 2);
 
     excursionScale = (float) (sampleRate / 1000.0);
     delayScale = (float) (0.03 * sampleRate);

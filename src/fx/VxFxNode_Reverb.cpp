@@ -35,7 +35,7 @@ void VxFxNode_Reverb::allocateBuffers (int numSamples)
 
 void VxFxNode_Reverb::prepareToPlay (double sampleRate, int maximumBlockSize)
 {
-    prepareStereoSpec (spec, *this, sampleRate, maximumBlockSize);
+    prepareSpec (spec, *this, sampleRate, maximumBlockSize, 2);
 
     diffuser.prepare (spec, sampleRate);
     tank.prepare ({ sampleRate, spec.maximumBlockSize, 2 });

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 
 // Small pieces the effect nodes share.
 namespace vxfx
@@ -64,14 +65,14 @@ inline float clampFirstOrderCutoff (float hz, double sampleRate) noexcept
     return juce::jlimit (1.0f, (float) (0.49 * sampleRate), hz);
 }
 
-// Preparation of a node of one or two channels: the rate, the main input's channels (two when it has none)
+// Preparation of a node: the rate, the main input's channels (two when it has none; at most maxChannels)
 // and the largest block so far.
-inline void prepareStereoSpec (juce::dsp::ProcessSpec& spec, const juce::AudioProcessor& node, double sampleRate,
-                               int maximumBlockSize)
+inline void prepareSpec (juce::dsp::ProcessSpec& spec, const juce::AudioProcessor& node, double sampleRate,
+                         int maximumBlockSize, int maxChannels = std::numeric_limits<int>::max())
 {
     const auto inputs = node.getMainBusNumInputChannels();
     spec.sampleRate = sampleRate;
-    spec.numChannels = (juce::uint32) juce::jlimit (1, 2, inputs > 0 ? inputs : 2);
+    spec.numChannels = (juce::uint32) juce::jlimit (1, maxChannels, inputs > 0 ? inputs : 2);
     spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, (juce::uint32) juce::jmax (1, maximumBlockSize));
 }
 
