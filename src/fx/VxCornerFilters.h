@@ -17,11 +17,7 @@ public:
     void initialise (const juce::dsp::ProcessSpec& spec, int steps)
     {
         sampleRate = spec.sampleRate;
-        for (auto [ramp, value] : { std::pair { &lowPassControl, 1.0f }, std::pair { &highPassControl, 0.0f } })
-        {
-            ramp->reset (steps);
-            ramp->setCurrentAndTargetValue (value);
-        }
+        vxfx::startRamps (steps, { { &lowPassControl, 1.0f }, { &highPassControl, 0.0f } });
 
         updateHighPass (0.0f);
         updateLowPass (1.0f);

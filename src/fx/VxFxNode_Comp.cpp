@@ -64,13 +64,7 @@ void VxFxNode_Comp::initialize()
     sampleRate = 44100.0;
     spec.sampleRate = sampleRate;
 
-    const auto steps = rampSteps (sampleRate);
-    makeup.reset (steps);
-    makeup.setCurrentAndTargetValue (1.0f);
-    dryGain.reset (steps);
-    dryGain.setCurrentAndTargetValue (0.0f);
-    wetGain.reset (steps);
-    wetGain.setCurrentAndTargetValue (1.0f);
+    startRamps (rampSteps (sampleRate), { { &makeup, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } });
 
     pullParameters();
 

@@ -31,13 +31,7 @@ void VxFxNode_Drive::initialize()
     spec.sampleRate = 44100.0;
 
     const auto steps = rampSteps (spec.sampleRate);
-    const std::pair<Ramp*, float> starts[] = { { &drive, 1.0f }, { &trim, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } };
-
-    for (auto& [ramp, value] : starts)
-    {
-        ramp->reset (steps);
-        ramp->setCurrentAndTargetValue (value);
-    }
+    startRamps (steps, { { &drive, 1.0f }, { &trim, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } });
 
     filters.initialise (spec, steps);
 

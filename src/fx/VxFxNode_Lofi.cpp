@@ -40,13 +40,7 @@ void VxFxNode_Lofi::initialize()
     spec.sampleRate = 44100.0;
 
     const auto steps = rampSteps (spec.sampleRate);
-    const std::pair<Ramp*, float> starts[] = { { &gain, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } };
-
-    for (auto& [ramp, value] : starts)
-    {
-        ramp->reset (steps);
-        ramp->setCurrentAndTargetValue (value);
-    }
+    startRamps (steps, { { &gain, 1.0f }, { &dryGain, 0.0f }, { &wetGain, 1.0f } });
 
     filters.initialise (spec, steps);
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <utility>
 
 // Small pieces the effect nodes share.
 namespace vxfx
@@ -29,6 +30,16 @@ inline bool retarget (Ramp& ramp, float target) noexcept
 
     ramp.setTargetValue (target);
     return true;
+}
+
+// Construction: every ramp gets its length and stands at its start value.
+inline void startRamps (int steps, std::initializer_list<std::pair<Ramp*, float>> starts) noexcept
+{
+    for (auto [ramp, value] : starts)
+    {
+        ramp->reset (steps);
+        ramp->setCurrentAndTargetValue (value);
+    }
 }
 
 // Gives every ramp a new length; each jumps to its target.
