@@ -13,7 +13,7 @@ public:
     void setHighPass (float control) noexcept { highPassTarget.store (control); }
     void setLowPass (float control) noexcept { lowPassTarget.store (control); }
 
-    // Construction: fully open at the spec's rate.
+    // Construction: fully open at the processing spec's rate.
     void initialise (const juce::dsp::ProcessSpec& spec, int steps)
     {
         sampleRate = spec.sampleRate;
