@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds and runs every test under AddressSanitizer with UBSan, then under ThreadSanitizer,
-# each in its own build folder. Not part of CI: slow.
+# each in its own build folder. Not part of CI: slow. `scripts/sanitize.sh asan` or `tsan` runs one of them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -17,7 +17,12 @@ run_with() {
   if [ -z "${DISPLAY:-}" ]; then xvfb-run -a "${run[@]}"; else "${run[@]}"; fi
 }
 
-ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_with build-asan "-fsanitize=address,undefined"
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  run_with build-tsan "-fsanitize=thread"
+which=${1:-both}
+if [ "$which" != tsan ]; then
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    run_with build-asan "-fsanitize=address,undefined"
+fi
+if [ "$which" != asan ]; then
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    run_with build-tsan "-fsanitize=thread"
+fi
