@@ -9,7 +9,7 @@
 // The allocation counter of this test program (operator new is replaced once, in FxNodeAllocationTest.cpp).
 namespace allocwatch
 {
-extern thread_local bool watching;
+void setWatching (bool on);
 extern std::atomic<int> count;
 } // namespace allocwatch
 
@@ -19,9 +19,9 @@ TEST (DelayNodesAllocation, AudioThreadWorkAllocatesNothing)
 {
     // The counter must see an allocation, or the check below proves nothing.
     allocwatch::count = 0;
-    allocwatch::watching = true;
+    allocwatch::setWatching (true);
     auto probe = std::make_unique<int> (1);
-    allocwatch::watching = false;
+    allocwatch::setWatching (false);
     ASSERT_EQ (allocwatch::count.load(), 1);
 
     std::unique_ptr<OrletProcBase> nodes[] { std::make_unique<VxFxNode_ModFX>(), std::make_unique<VxFxNode_Delay>(),
@@ -37,7 +37,7 @@ TEST (DelayNodesAllocation, AudioThreadWorkAllocatesNothing)
         juce::dsp::AudioBlock<float> all (buffer);
 
         allocwatch::count = 0;
-        allocwatch::watching = true;
+        allocwatch::setWatching (true);
 
         int start = 0;
         for (int block = 0; start < buffer.getNumSamples(); ++block)
@@ -58,7 +58,7 @@ TEST (DelayNodesAllocation, AudioThreadWorkAllocatesNothing)
             start += len;
         }
 
-        allocwatch::watching = false;
+        allocwatch::setWatching (false);
         EXPECT_EQ (allocwatch::count.load(), 0) << node->getName();
         EXPECT_TRUE (allFinite (buffer)) << node->getName();
     }

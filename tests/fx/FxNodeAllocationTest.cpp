@@ -15,6 +15,9 @@ namespace allocwatch
 {
 thread_local bool watching = false;
 std::atomic<int> count { 0 };
+// Other files of this program reach the flag through this function: a thread_local used across files goes
+// through a wrapper that the sanitizer builds cannot follow.
+void setWatching (bool on) { watching = on; }
 } // namespace allocwatch
 
 void* operator new (std::size_t size)
