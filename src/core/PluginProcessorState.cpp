@@ -262,9 +262,23 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
         startTimer (timerCheckSampleFile, 10);
 }
 
+namespace
+{
+// The model's trees and values belong to the message thread; a host may get or set the state from its own
+// thread while ours runs timers (for example with the editor closed under Linux hosts).
+std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && ! mm->isThisTheMessageThread())
+        return std::make_unique<juce::MessageManagerLock>();
+    return {};
+}
+} // namespace
+
 void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Written while audio runs: a host's auto-save must not drop audio.
+    const auto lock = lockMessageThreadIfElsewhere();
     juce::XmlElement xml (stateTag);
     saveStateToXML (xml);
     copyXmlToBinary (xml, destData);
@@ -275,11 +289,7 @@ void VandraAudioProcessor::setStateInformation (const void* data, int sizeInByte
     const auto xml = getXmlFromBinary (data, sizeInBytes);
     if (xml != nullptr)
     {
-        // The model's trees and values belong to the message thread; a host may call from its own.
-        std::unique_ptr<juce::MessageManagerLock> mml;
-        auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (mm != nullptr && ! mm->isThisTheMessageThread())
-            mml = std::make_unique<juce::MessageManagerLock>();
+        const auto lock = lockMessageThreadIfElsewhere();
 
         suspendProcessing (true);
         loadStateFromXML (xml.get());

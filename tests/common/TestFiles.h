@@ -3,11 +3,19 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <functional>
 
+// A folder name no other test process picks at the same moment (ctest runs tests as parallel processes).
+inline juce::File uniqueTempFolder (const juce::String& prefix)
+{
+    const auto base = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    return base.getNonexistentChildFile (prefix + "-" + juce::String (juce::Time::getHighResolutionTicks())
+                                             + "-" + juce::String::toHexString (juce::Random().nextInt64()),
+                                         "", false);
+}
+
 // A fresh folder under the system temp folder, removed with the object.
 struct TempFolder
 {
-    TempFolder() : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                            .getNonexistentChildFile ("vandra-test", "", false))
+    TempFolder() : dir (uniqueTempFolder ("vandra-test"))
     {
         dir.createDirectory();
     }

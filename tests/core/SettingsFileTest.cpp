@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "TestFiles.h"
 #include "core/PluginSettingState.h"
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ protected:
         for (auto& [name, saved] : savedEnv)
             if (const char* v = std::getenv (name))
                 saved = std::string (v);
-        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-settings", "");
+        root = uniqueTempFolder ("vandra-settings");
         ASSERT_TRUE (root.createDirectory().wasOk());
         home = root.getChildFile ("home");
         config = root.getChildFile ("config");

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "TestFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -100,7 +101,7 @@ protected:
     void SetUp() override
     {
         formats.registerBasicFormats();
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-loader", "");
+        folder = uniqueTempFolder ("vandra-loader");
         ASSERT_TRUE (folder.createDirectory());
     }
 

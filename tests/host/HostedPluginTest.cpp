@@ -255,7 +255,7 @@ void expectFourSlices (const std::vector<float>& out)
 
 TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
 {
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-host", "", false);
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-host-" + juce::String::toHexString (juce::Random().nextInt64()), "", false);
     dir.createDirectory();
     const auto wav = dir.getChildFile ("plateaus.wav");
     {
