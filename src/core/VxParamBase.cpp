@@ -48,12 +48,12 @@ VxParamBase::VxParamBase (juce::AudioProcessor& processor)
 
 void VxParamBase::startTimerRequestPoll()
 {
-    requestPoll.startTimer (2);
+    deferredTimers.startPolling();
 }
 
 VxParamBase::~VxParamBase()
 {
-    requestPoll.stopTimer();
+    deferredTimers.stopPolling();
     stopAllNumberedTimers();
 }
 
@@ -166,42 +166,8 @@ void VxParamBase::setGrvStepLockState (int step, bool locked)
 //==============================================================================
 void VxParamBase::requestTimer (int id, int intervalMs)
 {
-    if (! juce::isPositiveAndBelow (id, numTimerIds))
-        return;
-
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        pendingTimers[(size_t) id].interval.store (-1);
-        startTimer (id, intervalMs);
-        return;
-    }
-
-    auto& p = pendingTimers[(size_t) id];
-    p.requestedAt.store (juce::Time::getMillisecondCounter());
-    p.interval.store (intervalMs);
+    if (juce::isPositiveAndBelow (id, numTimerIds))
+        deferredTimers.request (id, intervalMs);
 }
 
-void VxParamBase::startRequestedTimers()
-{
-    const auto now = juce::Time::getMillisecondCounter();
-    for (int id = 0; id < numTimerIds; ++id)
-    {
-        auto& p = pendingTimers[(size_t) id];
-        const auto interval = p.interval.exchange (-1);
-        if (interval < 0)
-            continue;
-        const auto elapsed = (int) (now - p.requestedAt.load());
-        startTimer (id, juce::jmax (1, interval - elapsed));
-    }
-    handleAudioThreadHandOver();
-}
-
-void VxParamBase::stopAllNumberedTimers()
-{
-    for (int id = 0; id < numTimerIds; ++id)
-    {
-        pendingTimers[(size_t) id].interval.store (-1);
-        stopTimer (id);
-    }
-}
+void VxParamBase::stopAllNumberedTimers() { deferredTimers.cancelAll(); }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/Vandra_ParamProfile.h"
+#include "engine/VxDeferredTimers.h"
 #include "core/VxParamRandomizer.h"
 #include "engine/SnapshotParams.h"
 
@@ -139,17 +140,6 @@ protected:
     int currentSnapshot = -1;
 
 private:
-    class TimerRequestPoll : public juce::Timer
-    {
-    public:
-        explicit TimerRequestPoll (VxParamBase& o) : owner (o) {}
-        void timerCallback() override { owner.startRequestedTimers(); }
-    private:
-        VxParamBase& owner;
-    };
-
-    void startRequestedTimers();
-
     class SnapshotSwitchAction;
     class PatternStoreLoadAction;
     // Shows stored pattern `pattern`: selects it and copies it into the parameters, outside the undo history.
@@ -162,11 +152,5 @@ private:
     int patternLoadFrom = 0;
     std::array<juce::ValueTree, 24> patternsBeforeLoad;
 
-    struct PendingTimer
-    {
-        std::atomic<juce::uint32> requestedAt { 0 };
-        std::atomic<int> interval { -1 }; // -1: nothing pending
-    };
-    std::array<PendingTimer, numTimerIds> pendingTimers;
-    TimerRequestPoll requestPoll { *this };
+    VxDeferredTimers deferredTimers { *this, [this] { handleAudioThreadHandOver(); } };
 };

@@ -16,44 +16,19 @@ Vandra_MainEngine::Vandra_MainEngine (juce::AudioFormatManager& fm, SliceData& s
 
     // Room for a block's note-offs and note-ons, so the audio thread never grows it.
     noteBuffer.ensureSize (4096);
-    requestPoll.startTimer (2);
+    deferredTimers.startPolling();
 }
 
 Vandra_MainEngine::~Vandra_MainEngine()
 {
-    requestPoll.stopTimer();
-    for (int id = 0; id < 3; ++id)
-        stopTimer (id);
+    deferredTimers.stopPolling();
+    deferredTimers.cancelAll();
     synth.clearVoices();
     synth.clearSounds();
     loader.stopThread (1000);
 }
 
 //==============================================================================
-void Vandra_MainEngine::requestTimer (int id, int intervalMs)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-    {
-        timerRequestInterval[(size_t) id] = -1;
-        startTimer (id, intervalMs);
-        return;
-    }
-    timerRequestedAt[(size_t) id] = juce::Time::getMillisecondCounter();
-    timerRequestInterval[(size_t) id] = intervalMs;
-}
-
-void Vandra_MainEngine::startRequestedTimers()
-{
-    const auto now = juce::Time::getMillisecondCounter();
-    for (int id = 0; id < 3; ++id)
-    {
-        const auto interval = timerRequestInterval[(size_t) id].exchange (-1);
-        if (interval >= 0)
-            startTimer (id, juce::jmax (1, interval - (int) (now - timerRequestedAt[(size_t) id].load())));
-    }
-}
-
 void Vandra_MainEngine::timerCallback (int timerID)
 {
     stopTimer (timerID);

@@ -16,6 +16,7 @@
 #include "engine/Vandra_ParamMaps.h"
 #include "engine/WaveTables.h"
 #include "vx_dsp/VxPhasor.h"
+#include "engine/VxDeferredTimers.h"
 
 // The slice engine: turns the sample, the host transport, MIDI and the engine parameters into the audio of up
 // to eight slice voices. Timers asked for from the audio or a loading thread are parked in atomics and started
@@ -78,17 +79,7 @@ public:
     VxMidiTrig midiTrig;
 
 private:
-    class RequestPoll : public juce::Timer
-    {
-    public:
-        explicit RequestPoll (Vandra_MainEngine& e) : engine (e) {}
-        void timerCallback() override { engine.startRequestedTimers(); }
-    private:
-        Vandra_MainEngine& engine;
-    };
-
-    void requestTimer (int id, int intervalMs);
-    void startRequestedTimers();
+    void requestTimer (int id, int intervalMs) { deferredTimers.request (id, intervalMs); }
     void updateTempo (double hostBpm);
     void syncSequencer (double ppq);
 
@@ -106,9 +97,7 @@ private:
 
     SampleLoader loader;
 
-    std::array<std::atomic<juce::uint32>, 3> timerRequestedAt {};
-    std::array<std::atomic<int>, 3> timerRequestInterval { -1, -1, -1 };
-    RequestPoll requestPoll { *this };
+    VxDeferredTimers deferredTimers { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_MainEngine)
 };
