@@ -67,7 +67,8 @@ void VxPreviewPlayer::run()
             }
         }
 
-        const bool ok = target != nullptr && decode (file, rate, target->buffer);
+        const bool ok = target != nullptr
+                        && SampleLoader::decodeFile (formatManager, file, rate, target->buffer) == SampleLoader::Result::loaded;
 
         bool newer = false;
         {
@@ -85,45 +86,6 @@ void VxPreviewPlayer::run()
             pending = false;
         }
     }
-}
-
-bool VxPreviewPlayer::decode (const juce::File& file, double hostRate, juce::AudioBuffer<float>& out)
-{
-    if (! SampleLoader::isUsableSampleFile (file))
-        return false;
-
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels <= 0 || reader->lengthInSamples <= 0)
-        return false;
-
-    const auto ratio = reader->sampleRate / hostRate;
-    if (! (ratio > 0.0) || ! std::isfinite (ratio) || (double) reader->lengthInSamples / reader->sampleRate > 120.0)
-        return false;
-
-    const auto length = (int) reader->lengthInSamples;
-    const auto channels = (int) reader->numChannels;
-
-    if (ratio == 1.0)
-    {
-        out.setSize (channels, length, false, true, false);
-        reader->read (&out, 0, length, 0, true, true);
-        return true;
-    }
-
-    juce::AudioBuffer<float> source (channels, length + 8);
-    source.clear();
-    reader->read (&source, 0, length, 0, true, true);
-
-    const auto outLength = (int) std::floor ((double) length / ratio);
-    if (outLength <= 0)
-        return false;
-    out.setSize (channels, outLength, false, true, false);
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        juce::LagrangeInterpolator interpolator;
-        interpolator.process (ratio, source.getReadPointer (ch), out.getWritePointer (ch), outLength);
-    }
-    return true;
 }
 
 bool VxPreviewPlayer::update() noexcept

@@ -36,7 +36,6 @@ private:
     };
 
     void run() override;
-    bool decode (const juce::File& file, double hostRate, juce::AudioBuffer<float>& out);
 
     juce::AudioFormatManager& formatManager;
     std::array<Slot, 3> slots;

@@ -79,7 +79,7 @@ SampleLoader::Result SampleLoader::load()
     rebuildRequest = false;
 
     juce::AudioBuffer<float> decoded;
-    const auto result = decodeInto (decoded, file, loaderSpec);
+    const auto result = decodeFile (formatManager, file, loaderSpec.sampleRate, decoded);
 
     if (result != Result::loaded)
         return result;
@@ -100,8 +100,8 @@ SampleLoader::Result SampleLoader::load()
     return Result::loaded;
 }
 
-SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, const juce::File& source,
-                                               const juce::dsp::ProcessSpec& at)
+SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source,
+                                               double rate, juce::AudioBuffer<float>& out)
 {
     if (source == juce::File() || ! source.exists())
         return Result::noFile;
@@ -112,7 +112,7 @@ SampleLoader::Result SampleLoader::decodeInto (juce::AudioBuffer<float>& out, co
     if (! hasAcceptedExtension (source))
         return Result::unsupportedType;
 
-    const double engineRate = at.sampleRate;
+    const double engineRate = rate;
     if (! std::isfinite (engineRate) || engineRate <= 0.0)
         return Result::badEngineRate;
 

@@ -60,6 +60,11 @@ public:
     static bool isRegularFile (const juce::File& f);
     static bool isUsableSampleFile (const juce::File& f) { return isRegularFile (f) && hasAcceptedExtension (f); }
 
+    // Decodes `source` and converts it to `rate` into `out`, which holds the sample only when the result is
+    // `loaded`. The browser preview decodes with it too.
+    static Result decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source, double rate,
+                              juce::AudioBuffer<float>& out);
+
     // Called on the loading thread after each successful load, with the new sample's view (the engine keeps
     // it and starts its rebuild timer).
     std::function<void (juce::dsp::AudioBlock<float>)> onLoaded;
@@ -68,7 +73,6 @@ public:
     std::atomic<bool> rebuildRequest { false };
 
 private:
-    Result decodeInto (juce::AudioBuffer<float>& out, const juce::File& source, const juce::dsp::ProcessSpec& at);
 
     juce::AudioFormatManager& formatManager;
 
