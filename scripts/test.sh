@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 build=${VANDRA_BUILD_DIR:-build-tests}
-jobs=$(nproc)
+jobs=${VANDRA_JOBS:-$(nproc)}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANDRA_TESTS=ON
 cmake --build "$build" --parallel "$jobs"
 run=(ctest --test-dir "$build" --output-on-failure --parallel "$jobs" --timeout 900)
