@@ -176,7 +176,9 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     ui.setProperty ("miditrig_mode", (double) trigMode, nullptr);
     ui.setProperty ("detector_onoff", (double) (float) readNumber (xml, "detector_onoff", 0.0), nullptr);
     ui.setProperty ("detector_sens", (double) (float) juce::jlimit (0.0, 1.0, readNumber (xml, "detector_sens", 0.0)), nullptr);
-    ui.setProperty ("footer_panel", (double) (float) juce::jlimit (0.0, 2.0, readNumber (xml, "footer_panel", 0.0)), nullptr);
+    // A page index outside the three pages (a damaged or foreign state) opens the first page.
+    const auto footerPage = readNumber (xml, "footer_panel", 0.0);
+    ui.setProperty ("footer_panel", (double) (float) (footerPage >= 0.0 && footerPage <= 2.0 ? footerPage : 0.0), nullptr);
     if (engine != nullptr)
     {
         engine->midiTrig.setTrigOn (trigOn > 0.0f);

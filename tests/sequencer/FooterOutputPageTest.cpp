@@ -1,0 +1,209 @@
+#include "FooterRig.h"
+#include "core/VxMeter.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+using namespace vxfooter;
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> pos, bool down)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto mods = down ? juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier) : juce::ModifierKeys();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, pos, mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, pos, now, 1, false);
+}
+
+// Presses the slider at one value and drags it to another, as a user's mouse does.
+void dragSlider (juce::Slider& s, double from, double to)
+{
+    const float y = (float) s.getHeight() * 0.5f;
+    const juce::Point<float> start ((float) s.getPositionOfValue (from), y), end ((float) s.getPositionOfValue (to), y);
+    s.mouseDown (mouseAt (s, start, true));
+    s.mouseDrag (mouseAt (s, end, true));
+    s.mouseUp (mouseAt (s, end, false));
+}
+
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
+} // namespace
+
+TEST (OutputPage, WidthSnapsToNeutralOnlyNearTheMiddleAndOnlyForTheUser)
+{
+    struct Case { double in, out; };
+    const Case cases[] = { { 0.96, 1.0 }, { 1.04, 1.0 }, { 0.9501, 1.0 }, { 1.0499, 1.0 },
+                           { 0.95, 0.95 }, { 1.05, 1.05 }, { 0.5, 0.5 }, { 2.0, 2.0 }, { 0.0, 0.0 } };
+    Vandra_Footer_DefPanel::SnapSlider_Center snap;
+    for (const auto& c : cases)
+        EXPECT_EQ (snap.snapValue (c.in, juce::Slider::absoluteDrag), c.out) << c.in;
+
+    FooterRig rig;
+    auto& def = rig.footer->getDefPanel();
+    for (double target : { 0.96, 1.04 })
+    {
+        dragSlider (def.getWidthSlider(), 0.3, target);
+        EXPECT_EQ (paramValue (rig.p, "out_width"), 1.0f) << target;
+    }
+    dragSlider (def.getWidthSlider(), 1.0, 1.3);
+    EXPECT_NEAR (paramValue (rig.p, "out_width"), 1.3f, 0.01f);
+
+    // The host's value stays as it is.
+    setParam (rig.p, "out_width", 1.02f);
+    pumpMessages (20);
+    EXPECT_NEAR (paramValue (rig.p, "out_width"), 1.02f, 1.0e-4f);
+    EXPECT_NEAR (def.getWidthSlider().getValue(), 1.02, 1.0e-4);
+
+    // Gain and level never snap, also next to their own middles.
+    dragSlider (def.getGainSlider(), 3.0, 6.2);
+    EXPECT_NEAR (paramValue (rig.p, "out_gain"), 6.2f, 0.05f);
+    dragSlider (def.getGainSlider(), 3.0, 1.02);
+    EXPECT_NEAR (paramValue (rig.p, "out_gain"), 1.02f, 0.05f);
+    EXPECT_NE (paramValue (rig.p, "out_gain"), 1.0f);
+    dragSlider (def.getLevelSlider(), 0.2, 0.52);
+    EXPECT_NEAR (paramValue (rig.p, "out_lev"), 0.52f, 0.01f);
+    EXPECT_NE (paramValue (rig.p, "out_lev"), 0.5f);
+}
+
+TEST (OutputPage, SlidersAndSwitchesShowTheirParametersRanges)
+{
+    FooterRig rig;
+    auto& def = rig.footer->getDefPanel();
+    EXPECT_EQ (def.getWidthSlider().getMaximum(), 2.0);
+    EXPECT_EQ (def.getGainSlider().getMaximum(), 12.0);
+    EXPECT_EQ (def.getLevelSlider().getMaximum(), 1.0);
+
+    click (def.getLimiterButton());
+    click (def.getFxBypassButton());
+    EXPECT_EQ (paramValue (rig.p, "out_limit"), 1.0f);
+    EXPECT_EQ (paramValue (rig.p, "out_fxbyp"), 1.0f);
+}
+
+TEST (OutputPage, LockKeepsTheOutputThroughPresetLoadsAndShowsTheProcessorsLockOnOpen)
+{
+    FooterRig rig;
+    rig.passFirstLoadWindow();
+    auto& def = rig.footer->getDefPanel();
+
+    EXPECT_FALSE (def.getLockButton().getToggleState());
+    click (def.getLockButton());
+    EXPECT_TRUE (rig.p.outLock.load());
+
+    setParam (rig.p, "out_width", 1.5f);
+    setParam (rig.p, "out_gain", 4.0f);
+    setParam (rig.p, "out_lev", 0.7f);
+    setParam (rig.p, "out_limit", 1.0f);
+    setParam (rig.p, "out_fxbyp", 1.0f);
+    rig.loadState ([] (juce::XmlElement& x) {
+        x.setAttribute ("out_width", 0.2);
+        x.setAttribute ("out_gain", 11.0);
+        x.setAttribute ("out_lev", 0.1);
+        x.setAttribute ("out_limit", 0.0);
+        x.setAttribute ("out_fxbyp", 0.0);
+        x.setAttribute ("outlock", 0);
+        x.setAttribute ("seq_spd", 2.0);
+    });
+    EXPECT_EQ (paramValue (rig.p, "seq_spd"), 2.0f); // the load happened
+    EXPECT_FLOAT_EQ (paramValue (rig.p, "out_width"), 1.5f);
+    EXPECT_FLOAT_EQ (paramValue (rig.p, "out_gain"), 4.0f);
+    EXPECT_FLOAT_EQ (paramValue (rig.p, "out_lev"), 0.7f);
+    EXPECT_EQ (paramValue (rig.p, "out_limit"), 1.0f);
+    EXPECT_EQ (paramValue (rig.p, "out_fxbyp"), 1.0f);
+    EXPECT_NEAR (def.getWidthSlider().getValue(), 1.5, 1.0e-4);
+
+    rig.closeEditor();
+    rig.openEditor();
+    EXPECT_TRUE (rig.footer->getDefPanel().getLockButton().getToggleState());
+    click (rig.footer->getDefPanel().getLockButton());
+    EXPECT_FALSE (rig.p.outLock.load());
+}
+
+TEST (OutputPage, EachSliceLinkClickFlipsTheSettingAndWritesTheSettingsFile)
+{
+    FooterRig rig;
+    auto& link = rig.footer->getDefPanel().getSliceLinkButton();
+    const auto file = PluginSettingState::getSettingsFileLocation();
+    EXPECT_EQ (link.getToggleState(), rig.p.sliceAddDelToIndex);
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const bool before = rig.p.sliceAddDelToIndex;
+        file.deleteFile();
+        click (link);
+        EXPECT_NE (rig.p.sliceAddDelToIndex, before);
+        ASSERT_TRUE (file.existsAsFile());
+        auto xml = juce::parseXML (file);
+        ASSERT_NE (xml, nullptr);
+        bool found = false;
+        for (auto* v : xml->getChildIterator())
+            if (v->getStringAttribute ("name") == "sliceadddeltoindex")
+            {
+                found = true;
+                EXPECT_EQ (v->getStringAttribute ("val") == "1", rig.p.sliceAddDelToIndex) << v->toString();
+            }
+        EXPECT_TRUE (found);
+    }
+
+    // A switch that already agrees with the setting writes nothing.
+    file.deleteFile();
+    link.setToggleState (rig.p.sliceAddDelToIndex, juce::dontSendNotification);
+    link.onClick();
+    EXPECT_FALSE (file.existsAsFile());
+}
+
+TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithinASecond)
+{
+    FooterRig rig;
+    rig.closeEditor();
+    pumpMessages (50);
+    const int baseline = threadCount();
+
+    for (int i = 0; i < 20; ++i)
+    {
+        rig.openEditor();
+        auto* thread = rig.footer->getDefPanel().getMeterUnit().getMeterThread();
+        ASSERT_NE (thread, nullptr);
+        EXPECT_TRUE (thread->isThreadRunning());
+        EXPECT_EQ (thread->getThreadName(), "Meter Thread");
+        EXPECT_EQ (thread->getNumClients(), 2);
+        EXPECT_EQ (rig.p.meterL.getParentComponent(), &rig.footer->getDefPanel().getMeterUnit());
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        rig.closeEditor();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        EXPECT_EQ (rig.p.meterL.getParentComponent(), nullptr);
+    }
+    pumpMessages (50);
+    EXPECT_LE (threadCount(), baseline);
+}
+
+TEST (LevelMeters, ShowARenderedSinesLevel)
+{
+    FooterRig rig;
+    std::atomic<bool> running { true };
+    // The audio thread's side: a -6 dBFS sine, block by block.
+    std::thread audio ([&] {
+        std::vector<float> block (512);
+        int phase = 0;
+        while (running.load())
+        {
+            for (auto& s : block)
+                s = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (phase++) / 44100.0);
+            rig.p.meterL.copySamples (block.data(), (int) block.size());
+            rig.p.meterR.copySamples (block.data(), (int) block.size());
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    });
+    pumpMessages (300);
+    const float level = rig.p.meterL.getLevel();
+    const int lit = rig.p.meterL.getLitSegments();
+    running = false;
+    audio.join();
+
+    EXPECT_NEAR (20.0f * std::log10 (level), -6.02f, 1.0f);
+    EXPECT_EQ (lit, 10);
+}
