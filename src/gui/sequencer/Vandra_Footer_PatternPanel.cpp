@@ -306,7 +306,7 @@ Vandra_Footer_PatternPanel::Vandra_Footer_PatternPanel (juce::AudioProcessorValu
         syncButton.setColour (id, juce::Colour (0xffeae8d3u));
     syncButton.setTooltip ("Sync to Host On/Off  :  if this is active, pattern chainer will sync to host song position");
 
-    auto setUpChooser = [&] (VxChainerComboBox& box, const juce::String& tip) {
+    auto setUpChooser = [&] (VxComboBox& box, const juce::String& tip) {
         addAndMakeVisible (box);
         box.setLookAndFeel (menuLook);
         box.setEditableText (false);

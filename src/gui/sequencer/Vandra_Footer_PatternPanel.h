@@ -10,9 +10,6 @@
 #include "gui/base/VxCLAF_Labels.h"
 #include "gui/sequencer/VxComboBox.h"
 
-// The chainer's choosers.
-using VxChainerComboBox = VxComboBox;
-
 // One of the 24 pattern buttons: a pop-up click opens the pattern copy menu instead of selecting.
 class PatternButton : public juce::TextButton
 {
@@ -143,10 +140,10 @@ public:
     juce::ToggleButton& getSyncButton() noexcept { return syncButton; }
     juce::TextButton& getMidiButton() noexcept { return midiButton; }
     juce::Label& getMidiNoteLabel() noexcept { return midiNoteLabel; }
-    VxChainerComboBox& getIncrementBox() noexcept { return incrementBox; }
-    VxChainerComboBox& getStartBox() noexcept { return startBox; }
-    VxChainerComboBox& getSizeBox() noexcept { return sizeBox; }
-    VxChainerComboBox& getStepBox (int index) noexcept { return stepBoxes[(size_t) juce::jlimit (0, numChainSteps - 1, index)]; }
+    VxComboBox& getIncrementBox() noexcept { return incrementBox; }
+    VxComboBox& getStartBox() noexcept { return startBox; }
+    VxComboBox& getSizeBox() noexcept { return sizeBox; }
+    VxComboBox& getStepBox (int index) noexcept { return stepBoxes[(size_t) juce::jlimit (0, numChainSteps - 1, index)]; }
     juce::Rectangle<int> getNumberCell (int i) const { return cellRects[(size_t) juce::jlimit (0, 15, i)]; }
 
 private:
@@ -171,8 +168,8 @@ private:
     PatternButtonPanel patternButtons;
     juce::TextButton powerButton;
     juce::ToggleButton syncButton;
-    VxChainerComboBox incrementBox, startBox, sizeBox;
-    std::array<VxChainerComboBox, numChainSteps> stepBoxes;
+    VxComboBox incrementBox, startBox, sizeBox;
+    std::array<VxComboBox, numChainSteps> stepBoxes;
     PatternSectionButtonPanel sectionPanel;
     juce::TextButton midiButton;
     juce::Label midiNoteLabel;
