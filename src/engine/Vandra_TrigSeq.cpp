@@ -1,5 +1,6 @@
 #include "engine/Vandra_TrigSeq.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -63,7 +64,7 @@ struct Vandra_TrigSeq::Span
     double sampleLength;
     int releaseSamples;
     int loopRestartOffset; // inside the span, or -1
-    bool holdStep;
+    int holdFrom;          // no step starts by the clock from this offset on (n: none held)
     int midiPattern;
     int midiPatternOffset; // inside the span (0 when it took effect earlier), or -1
 };
@@ -169,6 +170,7 @@ void Vandra_TrigSeq::reset()
     currentStep = -1;
     cycleCount = 0;
     previousEndPhase = -1.0;
+    skipNextWrap = false;
     chainer.reset();
     retrigFlag = false;
     clearSubDivision();
@@ -238,10 +240,12 @@ int Vandra_TrigSeq::processBlock (juce::MidiBuffer& midi, VxEngineEventQueue&, c
 
     VxStartStepQueue steps = startSteps;
     const int restartAt = loopRestartOffset < 0 ? -1 : juce::jmin (loopRestartOffset, numSamples - 1);
+    const int holdAt = holdStep ? juce::jlimit (0, numSamples, holdFrom.load (std::memory_order_relaxed)) : numSamples;
     const int capacity = juce::jmax (1, phaseCapacity);
     int result = -1;
 
-    // A host block larger than prepared is run as consecutive spans the size of the phase buffer.
+    // A host block larger than prepared is run as consecutive spans the size of the phase buffer. Every
+    // event is placed at its own sample, so the spans (like the host's blocks) change nothing.
     for (int base = 0; base < numSamples; base += capacity)
     {
         const int n = juce::jmin (capacity, numSamples - base);
@@ -255,7 +259,7 @@ int Vandra_TrigSeq::processBlock (juce::MidiBuffer& midi, VxEngineEventQueue&, c
                     sampleLength,
                     releaseSamples,
                     restartHere ? restartAt - base : -1,
-                    holdStep,
+                    juce::jlimit (0, n, holdAt - base),
                     midiPattern,
                     midiPatternOffset < 0 ? -1 : juce::jmax (0, midiPatternOffset - base) };
 
@@ -265,6 +269,7 @@ int Vandra_TrigSeq::processBlock (juce::MidiBuffer& midi, VxEngineEventQueue&, c
         const int r = processSpan (span, steps);
         if (r >= 0)
             result = r;
+        spanStart += n;
     }
 
     return result;
@@ -287,34 +292,26 @@ void Vandra_TrigSeq::startStep (const StepData::Data& pat, int m, int offset, bo
     const auto& row = subDivTable[(size_t) c];
     subStep = m;
     retrigSlots = row.slots;
-    retrigRead = 0;
-    retrigCount = 3;
     retrigLeft = row.retriggers;
-    countdown = (int) (samplesPerStep * row.interval);
-
-    const bool first = retrigSlots[0];
+    // Counted in samples from the step's own sample, so every retrigger lands where its pattern puts it.
+    countdown = juce::jmax (1, (int) (samplesPerStep * row.interval));
     retrigRead = 1;
     retrigCount = 2;
 
-    if (first)
+    if (retrigSlots[0])
         fire = { true, true, offset, m };
     else if (inScan)
         chainer.countStep();
 }
 
-void Vandra_TrigSeq::retriggerPath (const Span& span, Fire& fire) noexcept
+void Vandra_TrigSeq::retriggerAt (int offset, Fire& fire) noexcept
 {
-    if (! subActive)
-        return;
-
-    const int n = span.n;
-    countdown -= n;
-    if (countdown > 0)
+    if (! subActive || --countdown > 0)
         return;
 
     const auto& row = subDivTable[(size_t) juce::jlimit (0, 7, subCode)];
     if (retrigLeft > 1)
-        countdown = (int) (samplesPerStep * row.interval - (n + 1));
+        countdown = juce::jmax (1, (int) (samplesPerStep * row.interval));
     else
         subActive = false;
     --retrigLeft;
@@ -329,28 +326,22 @@ void Vandra_TrigSeq::retriggerPath (const Span& span, Fire& fire) noexcept
 
     retrigFlag = true;
     if (slotOn)
-        // The magnitude of the countdown, kept inside the block.
-        fire = { true, true, juce::jlimit (0, n - 1, std::abs (countdown)), subStep };
+        fire = { true, true, offset, subStep };
 }
 
-void Vandra_TrigSeq::endDueNotes (const Span& span) noexcept
+void Vandra_TrigSeq::endDueNotes (const Span& span, int before) noexcept
 {
-    // A note whose samples left fall inside this block ends at that sample; one due exactly at the block
-    // end ends at the first sample of the next block, which is the same moment.
+    // Every note whose end lies before `before` (an offset in the span) ends at its own sample.
+    const juce::int64 limit = spanStart + before;
     int kept = 0;
     for (int i = 0; i < numSounding; ++i)
     {
-        auto note = sounding[(size_t) i];
-        if (note.samplesLeft < span.n)
-        {
+        const auto note = sounding[(size_t) i];
+        if (note.endTime < limit)
             span.midi.addEvent (juce::MidiMessage::noteOff (1, note.note, (juce::uint8) 0),
-                                span.base + juce::jmax (note.samplesLeft, 0));
-        }
+                                span.base + (int) std::max<juce::int64> (note.endTime - spanStart, 0));
         else
-        {
-            note.samplesLeft -= span.n;
             sounding[(size_t) kept++] = note;
-        }
     }
     numSounding = kept;
 }
@@ -363,7 +354,7 @@ void Vandra_TrigSeq::allNotesOff (const Span& span, int offset) noexcept
     numSounding = 0;
 }
 
-void Vandra_TrigSeq::addSoundingNote (const Span& span, int note, int samplesLeft, int offset) noexcept
+void Vandra_TrigSeq::addSoundingNote (const Span& span, int note, juce::int64 endTime, int offset) noexcept
 {
     if (numSounding >= maxSoundingNotes)
     {
@@ -373,7 +364,7 @@ void Vandra_TrigSeq::addSoundingNote (const Span& span, int note, int samplesLef
             sounding[(size_t) (i - 1)] = sounding[(size_t) i];
         --numSounding;
     }
-    sounding[(size_t) numSounding++] = { note, samplesLeft };
+    sounding[(size_t) numSounding++] = { note, endTime };
 }
 
 bool Vandra_TrigSeq::emitNote (const Span& span, int m, int offset, int notePattern) noexcept
@@ -397,8 +388,9 @@ bool Vandra_TrigSeq::emitNote (const Span& span, int m, int offset, int notePatt
 
     const bool play = pat.on[(size_t) m] && valid;
 
+    // Mono: what sounds ends where the new note begins, so two slices never overlap.
     if (monoMode.load (std::memory_order_relaxed) && c != StepData::noSliceCode && play && numSounding > 0)
-        allNotesOff (span, juce::jmax (span.n - 11, 0));
+        allNotesOff (span, offset);
 
     const int s = (c >= 32 && c <= 34 && count > 0) ? (int) store.currentSlice[(size_t) m] : c;
     store.currentSlice[(size_t) m] = s;
@@ -437,214 +429,190 @@ bool Vandra_TrigSeq::emitNote (const Span& span, int m, int offset, int notePatt
     const float p3 = (float) (p2 * interval);
     const double noteLength = std::isfinite (p3) ? juce::jlimit (-1.0e9, 1.0e9, (double) (int) juce::jlimit (-1.0e9f, 1.0e9f, p3)) : 0.0;
 
-    const double rest = noteLength - (span.releaseSamples * y + (span.n - offset));
-    const int samplesLeft = juce::jmax (100, (int) juce::jlimit (-1.0e9, 1.0e9, rest));
-    addSoundingNote (span, note, samplesLeft, offset);
+    // The note lasts its length less the release, at least 100 samples, counted from its own sample.
+    const double rest = noteLength - span.releaseSamples * y;
+    const int length = juce::jmax (100, (int) juce::jlimit (-1.0e9, 1.0e9, rest));
+    addSoundingNote (span, note, spanStart + offset + length, offset);
     return true;
 }
 
-int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
+void Vandra_TrigSeq::prepareFire (const Span& span, Fire& fire, int& notePattern, bool& passed) noexcept
 {
-    const int n = span.n;
-    Fire fire;
+    const int m = fire.step & 15;
+    if (span.midiPatternOffset >= 0 && fire.offset >= span.midiPatternOffset)
+        notePattern = juce::jlimit (0, StepData::numPatterns - 1, span.midiPattern);
+
+    const auto& np = store.getPattern (notePattern);
+    const double prob = np.probability[(size_t) m];
+    passed = prob >= 1.0 || random.nextDouble() <= prob;
+
+    const int code = np.slice[(size_t) m];
+    const int count = getCurSliceSize();
+    if (code == 32 && count > 0)
+        store.currentSlice[(size_t) m] = random.nextInt (count);
+    else if ((code == 33 || code == 34) && count > 0)
+        store.currentSlice[(size_t) m] = (code == 33 ? sliceTable1 : sliceTable2).pickSliceCode();
+}
+
+int Vandra_TrigSeq::emitFire (const Span& span, const Fire& fire, int notePattern, bool passed) noexcept
+{
+    // Notes due up to this sample end first, so an end and a start at one sample come in that order.
+    endDueNotes (span, fire.offset + 1);
+
     int result = -1;
-
-    // 1. The pattern of this block.
-    int p = currentBlockPattern();
-    enterPattern (p);
-    retrigFlag = false;
-    const auto& pat = store.getPattern (p);
-
-    if (! span.hostSynced)
-    {
-        // 2. Transport stopped: end everything once.
-        previousEndPhase = -1.0;
-        if (running)
-        {
-            running = false;
-            allNotesOff (span, juce::jmax (n, 1) - 1);
-            publishStepPosition (-1);
-            chainer.publish (-1);
-        }
-    }
-    else
-    {
-        // 3. Clock and groove.
-        running = true;
-        double* channels[] = { phaseData.getData() };
-        juce::dsp::AudioBlock<double> phases (channels, 1, (size_t) n);
-        clock.processBlock (phases, n);
-        const double* ph = phaseData.getData();
-
-        const double g = getGrooveShift ((currentStep + 1) & 15) * 0.0625 * (double) store.getPattern (0).grooveAmount;
-        const int e = juce::jmin ((int) std::floor (juce::jmax (ph[n - 1] - g, 0.0) * 16.0), 15);
-        if (currentStep == 15 && e == 0)
-            currentStep = -1;
-        const int t = span.holdStep ? currentStep : e;
-        const double lastEndPhase = std::exchange (previousEndPhase, ph[n - 1]);
-
-        if (span.loopRestartOffset == -1 && currentStep == t)
-        {
-            // 5. No boundary: sub-division retriggers.
-            retriggerPath (span, fire);
-        }
-        else
-        {
-            // 4a. Wrap scan. A wrap that falls between two blocks counts too: otherwise the step order of
-            // sizes that do not divide 16, and of the pendulums, would depend on where blocks begin.
-            int wrap = -1;
-            if (lastEndPhase - ph[0] > 0.5)
-                wrap = 0;
-            for (int i = 1; i < n && wrap < 0; ++i)
-                if (ph[0] > ph[i])
-                    wrap = i;
-            if (wrap >= 0)
-                ++cycleCount;
-
-            const int dir = pat.direction, st = pat.startStep, size = pat.size;
-
-            if (span.loopRestartOffset != -1)
-            {
-                // 4b. Restart at the nearest step to the clock. Nearest to the end of the cycle is step 0 of
-                // the next one: it plays now, and the clock stays in step 15 until its own wrap, so the
-                // sequence neither plays step 15 after it nor stalls for a cycle waiting to pass "step 16".
-                // The clock's phase where the restart happens, not at the end of the block: with large blocks
-                // the end lies steps later and the loop would start on the wrong step.
-                chainer.process();
-                const double restartPhase = ph[juce::jlimit (0, n - 1, span.loopRestartOffset)];
-                const float nearest = std::fmod ((float) restartPhase + 0.001f, 1.0f) * 16.001f + 0.5f;
-                const int rounded = juce::jlimit (0, 16, (int) std::floor (nearest));
-                const int s = rounded >= 16 ? 0 : rounded;
-                currentStep = rounded >= 16 ? 15 : s;
-                cycleCount = 0;
-                const int m = processSeqDirPos (s, dir, st, size + 1, 0, stepOrder);
-                startStep (pat, m, span.loopRestartOffset, false, fire);
-            }
-            else
-            {
-                // 4c. Boundary scan; a later boundary replaces an earlier one.
-                for (int i = 0; i < n; ++i)
-                {
-                    if (i == wrap)
-                        currentStep = -1;
-                    // A step shifted early by the groove never passes the last step.
-                    const int s = juce::jmin ((int) std::floor (juce::jmax (ph[i] - g, 0.0) * 16.0), 15);
-                    if (s > currentStep)
-                    {
-                        chainer.process();
-                        currentStep = s;
-                        retrigFlag = false;
-                        const int m = processSeqDirPos (s, dir, st, size + 1, cycleCount, stepOrder);
-                        startStep (pat, m, i, true, fire);
-                    }
-                }
-            }
-        }
-    }
-
-    // 6. Preparation of a step fired by the clock.
-    int notePattern = p;
-    bool passed = true;
-    bool prepared = false;
-    if (fire.fired)
-    {
-        prepared = true;
-        const int m = fire.step & 15;
-        if (span.midiPatternOffset >= 0 && fire.offset >= span.midiPatternOffset)
-            notePattern = juce::jlimit (0, StepData::numPatterns - 1, span.midiPattern);
-
-        const auto& np = store.getPattern (notePattern);
-        const double prob = np.probability[(size_t) m];
-        if (prob < 1.0)
-            passed = random.nextDouble() <= prob;
-
-        const int code = np.slice[(size_t) m];
-        const int count = getCurSliceSize();
-        if (code == 32 && count > 0)
-            store.currentSlice[(size_t) m] = random.nextInt (count);
-        else if ((code == 33 || code == 34) && count > 0)
-            store.currentSlice[(size_t) m] = (code == 33 ? sliceTable1 : sliceTable2).pickSliceCode();
-    }
-
-    // 7. MIDI-trigger gating.
-    if (std::get<0> (span.trig) == 2)
-    {
-        if (! steps.empty())
-        {
-            fire = { true, true, 0, steps.front() & 15 };
-            steps.pop();
-            if (! prepared)
-            {
-                notePattern = p;
-                passed = true;
-            }
-        }
-        else
-        {
-            fire = Fire {};
-        }
-    }
-    else if ((std::get<0> (span.trig) == 0 || std::get<0> (span.trig) == 1) && ! std::get<1> (span.trig))
-    {
-        fire = Fire {};
-    }
-
-    // 8. Note-offs due in this block.
-    endDueNotes (span);
-
-    // 9. Emission.
-    if (fire.fired)
-    {
-        if (! retrigFlag)
-            chainer.countStep();
-
-        if (passed)
-        {
-            if (chainer.isOn())
-            {
-                const int cp = juce::jlimit (0, StepData::numPatterns - 1, chainer.getPatternOfSlot());
-                if (cp != lastPattern)
-                {
-                    notePattern = cp;
-                    enterPattern (cp);
-                }
-            }
-            emitNote (span, fire.step, fire.offset, notePattern);
-            result = fire.step;
-        }
-    }
-
-    // 10. Step position.
-    if (fire.fired && fire.publish && juce::isPositiveAndBelow (fire.offset, n))
-        publishStepPosition (fire.step);
-
-    // 11. Further start steps of trigger mode 2: each fires once at offset 0, without running the clock,
-    // the boundary scan or the note-off countdown again.
-    while (std::get<0> (span.trig) == 2 && ! steps.empty())
-    {
-        p = currentBlockPattern();
-        enterPattern (p);
-        retrigFlag = false;
-
-        const int m = steps.front() & 15;
-        steps.pop();
-
-        int np = p;
+    if (! retrigFlag)
         chainer.countStep();
+
+    if (passed)
+    {
         if (chainer.isOn())
         {
             const int cp = juce::jlimit (0, StepData::numPatterns - 1, chainer.getPatternOfSlot());
             if (cp != lastPattern)
             {
-                np = cp;
+                notePattern = cp;
                 enterPattern (cp);
             }
         }
-        emitNote (span, m, 0, np);
-        result = m;
-        publishStepPosition (m);
+        emitNote (span, fire.step, fire.offset, notePattern);
+        result = fire.step;
     }
 
+    if (fire.publish)
+        publishStepPosition (fire.step);
+    return result;
+}
+
+int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
+{
+    const int n = span.n;
+    int result = -1;
+    const int mode = std::get<0> (span.trig);
+    // Trigger modes 0 and 1 with the run flag off, and mode 2 (start steps only), hold back the clock's steps.
+    const bool clockGated = mode == 2 || ((mode == 0 || mode == 1) && ! std::get<1> (span.trig));
+
+    // Start steps of trigger mode 2 fire at the start of the block, one after the other, from the pattern
+    // of the block and without a probability test.
+    while (mode == 2 && ! steps.empty())
+    {
+        const int p = currentBlockPattern();
+        enterPattern (p);
+        retrigFlag = false;
+        const Fire fire { true, true, 0, steps.front() & 15 };
+        steps.pop();
+        int notePattern = p;
+        bool passed = true;
+        if (span.midiPatternOffset == 0)
+            notePattern = juce::jlimit (0, StepData::numPatterns - 1, span.midiPattern);
+        const int r = emitFire (span, fire, notePattern, passed);
+        if (r >= 0)
+            result = r;
+    }
+
+    if (! span.hostSynced)
+    {
+        // Transport stopped: end everything once.
+        previousEndPhase = -1.0;
+        enterPattern (currentBlockPattern());
+        if (running)
+        {
+            running = false;
+            endDueNotes (span, n - 1);
+            allNotesOff (span, juce::jmax (n, 1) - 1);
+            publishStepPosition (-1);
+            chainer.publish (-1);
+        }
+        endDueNotes (span, n);
+        return result;
+    }
+
+    // Clock and steps, sample by sample: every step start and every retrigger fires at its own sample,
+    // however many of them the block holds.
+    running = true;
+    double* channels[] = { phaseData.getData() };
+    juce::dsp::AudioBlock<double> phases (channels, 1, (size_t) n);
+    clock.processBlock (phases, n);
+    const double* ph = phaseData.getData();
+    const double grooveAmount = (double) store.getPattern (0).grooveAmount;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const int p = currentBlockPattern();
+        enterPattern (p);
+        retrigFlag = false;
+        const auto& pat = store.getPattern (p);
+        Fire fire;
+
+        // The clock's wrap back to the bar's start. A wrap that falls between two blocks counts too.
+        const double before = i > 0 ? ph[i - 1] : previousEndPhase;
+        if (before >= 0.0 && before - ph[i] > 0.5)
+        {
+            if (skipNextWrap)
+            {
+                // A restart rounded up to the next bar already played its first step.
+                skipNextWrap = false;
+                currentStep = 0;
+            }
+            else
+            {
+                ++cycleCount;
+                currentStep = -1;
+            }
+        }
+
+        if (i == span.loopRestartOffset)
+        {
+            // Restart at the nearest step to the clock. Nearest to the end of the cycle is step 0 of the next
+            // one: it plays now, and the clock's own wrap a moment later does not play it again.
+            chainer.process();
+            const float nearest = std::fmod ((float) ph[i] + 0.001f, 1.0f) * 16.001f + 0.5f;
+            const int rounded = juce::jlimit (0, 16, (int) std::floor (nearest));
+            const int s = rounded >= 16 ? 0 : rounded;
+            const int clockStep = juce::jmin ((int) std::floor (ph[i] * 16.0), 15);
+            skipNextWrap = rounded >= 16 && clockStep == 15;
+            currentStep = rounded >= 16 ? (skipNextWrap ? 15 : 0) : s;
+            cycleCount = 0;
+            const int m = processSeqDirPos (s, pat.direction, pat.startStep, pat.size + 1, 0, stepOrder);
+            startStep (pat, m, i, false, fire);
+        }
+        else
+        {
+            bool boundary = false;
+            if (i < span.holdFrom)
+            {
+                // A step shifted early by the groove never passes the last step.
+                const double g = getGrooveShift ((currentStep + 1) & 15) * 0.0625 * grooveAmount;
+                const int s = juce::jmin ((int) std::floor (juce::jmax (ph[i] - g, 0.0) * 16.0), 15);
+                if (s > currentStep)
+                {
+                    boundary = true;
+                    chainer.process();
+                    currentStep = s;
+                    const int m = processSeqDirPos (s, pat.direction, pat.startStep, pat.size + 1, cycleCount, stepOrder);
+                    // A step held back by the trigger neither sounds nor counts.
+                    startStep (pat, m, i, ! clockGated, fire);
+                }
+            }
+            if (! boundary)
+                retriggerAt (i, fire);
+        }
+
+        if (fire.fired && clockGated)
+            fire = Fire {};
+
+        if (fire.fired)
+        {
+            int notePattern = p;
+            bool passed = true;
+            prepareFire (span, fire, notePattern, passed);
+            const int r = emitFire (span, fire, notePattern, passed);
+            if (r >= 0)
+                result = r;
+        }
+    }
+
+    previousEndPhase = ph[n - 1];
+    endDueNotes (span, n);
     return result;
 }
 

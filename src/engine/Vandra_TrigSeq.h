@@ -18,8 +18,9 @@
 
 // The engine's 16-step sequencer. Once per block it runs the clock, finds the sample at which a new step
 // begins, picks the step from the pattern's direction, start and size, handles sub-division retriggers and
-// the pattern chainer, and writes at most one slice note (plus MIDI-trigger start steps) into a MidiBuffer
-// for the voices. It also ends notes after their computed length.
+// the pattern chainer, and writes the slice notes into a MidiBuffer for the voices, each at its own sample
+// (several per block when the block holds several step starts or retriggers). It also ends notes after
+// their computed length. The result does not depend on how the host cuts its blocks.
 //
 // Real time: processBlock allocates nothing (fixed-capacity note list and queues, phase buffer sized in
 // prepare). The audio thread never touches a juce::Value or a ValueTree: the step position, the chain
@@ -79,6 +80,10 @@ public:
     // writes. A timer calls it; tests may call it directly.
     void publishToMessageThread();
 
+    // Where, inside the next block, a held step (holdStep) begins to hold: the clock starts no step from
+    // this offset on. The engine sets it from the loop end before each block.
+    void setHoldOffset (int offset) noexcept { holdFrom.store (offset, std::memory_order_relaxed); }
+
     // While set, a new note ends all sounding notes. Written by the processor.
     std::atomic<bool> monoMode { true };
 
@@ -108,19 +113,22 @@ private:
     };
     struct SoundingNote
     {
-        int note, samplesLeft;
+        int note;
+        juce::int64 endTime; // in samples, counted like spanStart
     };
 
     int processSpan (Span& span, VxStartStepQueue& steps);
+    void prepareFire (const Span& span, Fire& fire, int& notePattern, bool& passed) noexcept;
+    int emitFire (const Span& span, const Fire& fire, int notePattern, bool passed) noexcept;
     int currentBlockPattern() const noexcept;
     void enterPattern (int pattern) noexcept;
     void clearSubDivision() noexcept;
     void startStep (const StepData::Data& pat, int m, int offset, bool inScan, Fire& fire) noexcept;
-    void retriggerPath (const Span& span, Fire& fire) noexcept;
-    void endDueNotes (const Span& span) noexcept;
+    void retriggerAt (int offset, Fire& fire) noexcept;
+    void endDueNotes (const Span& span, int before) noexcept;
     void allNotesOff (const Span& span, int offset) noexcept;
     bool emitNote (const Span& span, int m, int offset, int notePattern) noexcept;
-    void addSoundingNote (const Span& span, int note, int samplesLeft, int offset) noexcept;
+    void addSoundingNote (const Span& span, int note, juce::int64 endTime, int offset) noexcept;
     void applyClockSettings() noexcept;
     void recalcTiming() noexcept;
 
@@ -139,6 +147,9 @@ private:
     std::atomic<bool> clockDirty { true };
     bool running = false;
     double previousEndPhase = -1.0; // clock phase at the end of the last synchronised block
+    juce::int64 spanStart = 0;      // samples run through the sequencer before the current span
+    bool skipNextWrap = false;      // a restart rounded up to the next bar played its step 1 already
+    std::atomic<int> holdFrom { 0 };
 
     juce::HeapBlock<double> phaseData;
     int phaseCapacity = 0;

@@ -108,34 +108,57 @@ TEST (Sequencer, ProbabilityZeroPlaysNothingButPublishesTheStep)
     EXPECT_EQ (h.noteOns().size(), 5u);
 }
 
-TEST (Sequencer, SubDivisionsRetriggerByTheirPattern)
+TEST (Sequencer, SubDivisionsRetriggerByTheirPatternAtTheirOwnSamples)
 {
-    // code -> notes sounded within the step (the first slot plus the retriggers whose slot is on)
-    const std::map<int, int> expected { { 0, 1 }, { 1, 2 }, { 2, 1 }, { 3, 3 }, { 4, 2 }, { 5, 2 }, { 6, 2 }, { 7, 1 } };
+    // code -> the note times within the step: the slots that are on, at 0 and every interval after it
+    const int third = (int) (stepSamples * 0.3), half = (int) (stepSamples * 0.49);
+    const std::map<int, std::vector<juce::int64>> expected { { 0, { 0 } },
+                                                              { 1, { 0, half } },
+                                                              { 2, { half } },
+                                                              { 3, { 0, third, 2 * third } },
+                                                              { 4, { 0, third } },
+                                                              { 5, { 0, 2 * third } },
+                                                              { 6, { third, 2 * third } },
+                                                              { 7, { 2 * third } } };
 
-    for (const auto& [code, notes] : expected)
+    for (int blockSize : { 1, 64, 512, 2048, 4096, 8192 })
+        for (const auto& [code, times] : expected)
+        {
+            SeqHarness h (48000.0, 4096);
+            h.setSlices (4);
+            h.param ("grid_slicestep1", 0);
+            h.param ("grid_sdivstep1", (float) code);
+            h.start();
+            h.runUntil (stepSamples - 1, blockSize);
+
+            EXPECT_EQ (h.noteOnTimes(), times) << "code " << code << " block " << blockSize;
+            // The boundary counts once for the chainer, retriggers do not.
+            EXPECT_EQ (h.seq.getChainer().getStepCounter(), 1) << "code " << code;
+        }
+}
+
+TEST (Sequencer, LargeBlocksPlayEveryStepAtItsSample)
+{
+    struct Case
     {
-        SeqHarness h;
-        h.setSlices (4);
-        h.param ("grid_slicestep1", 0);
-        h.param ("grid_sdivstep1", (float) code);
+        float bpm;
+        int blockSize;
+    };
+    for (const auto c : { Case { 120.0f, 8192 }, Case { 999.0f, 4096 }, Case { 999.0f, 8192 } })
+    {
+        SeqHarness h (48000.0, c.blockSize, c.bpm);
+        h.allStepsPlaySlices();
         h.start();
-        h.runUntil (stepSamples - 1, 64);
+        const double step = 60.0 * 48000.0 / c.bpm / 4.0;
+        h.runUntil ((juce::int64) (40 * step), c.blockSize);
 
         const auto ons = h.noteOns();
-        EXPECT_EQ ((int) ons.size(), notes) << "code " << code;
-        // The boundary counts once for the chainer, retriggers do not.
-        EXPECT_EQ (h.seq.getChainer().getStepCounter(), 1) << "code " << code;
-
-        if (code == 3 && ons.size() == 3)
+        ASSERT_GE (ons.size(), 40u) << c.bpm << " bpm, block " << c.blockSize;
+        for (size_t k = 0; k < 40; ++k)
         {
-            EXPECT_EQ (ons[0].time, 0);
-            const double interval = 0.3 * stepSamples;
-            EXPECT_NEAR ((double) (ons[1].time - ons[0].time), interval, 130.0);
-            EXPECT_NEAR ((double) (ons[2].time - ons[1].time), interval, 130.0);
+            EXPECT_NEAR ((double) ons[k].time, (double) k * step, 1.0) << c.bpm << " bpm, block " << c.blockSize;
+            EXPECT_EQ (ons[k].note % 16, (int) (k % 16));
         }
-        if (code == 7 && ! ons.empty())
-            EXPECT_GT (ons[0].time, 0.5 * stepSamples);
     }
 }
 
@@ -147,10 +170,9 @@ TEST (Sequencer, NoteOffsFallWhereEmissionPlacesThem)
         int pitch;
         std::function<juce::int64 (juce::int64 on, int blockSize)> expectedOff;
     };
-    // A note ends at its length less the release, but never before 100 samples after the end of its block.
-    const auto endOf = [] (juce::int64 on, int bs, juce::int64 length) {
-        return std::max (on + length, (on / bs + 1) * bs + 100);
-    };
+    // A note ends at its length less the release, but never before 100 samples after its start, whatever
+    // the block size.
+    const auto endOf = [] (juce::int64 on, int, juce::int64 length) { return std::max (on + length, on + 100); };
     const std::vector<Case> cases {
         // slice of 4000 samples, gate 1: the note lasts its slice less the release
         { 16000.0, 48, [endOf] (juce::int64 on, int bs) { return endOf (on, bs, 4000 - 240); } },
@@ -180,21 +202,24 @@ TEST (Sequencer, NoteOffsFallWhereEmissionPlacesThem)
         }
 }
 
-TEST (Sequencer, MonoModeCutsSoundingNotesOnlyForASlice)
+TEST (Sequencer, MonoModeCutsSoundingNotesOnlyForASliceAtTheNewNote)
 {
-    SeqHarness h;
-    h.sampleLength = 96000.0; // slices of 24000 samples outlast the steps
-    h.allStepsPlaySlices();
-    h.param ("grid_slicestep2", 35); // step 2 has no slice: it must not cut step 1's note
-    h.start();
-    h.runUntil (2 * stepSamples + 64, 64);
+    for (int blockSize : { 1, 64, 512, 4096 })
+    {
+        SeqHarness h;
+        h.sampleLength = 96000.0; // slices of 24000 samples outlast the steps
+        h.allStepsPlaySlices();
+        h.param ("grid_slicestep2", 35); // step 2 has no slice: it must not cut step 1's note
+        h.start();
+        h.runUntil (2 * stepSamples + 64, blockSize);
 
-    const auto ons = h.noteOns();
-    ASSERT_EQ (ons.size(), 2u);
-    EXPECT_EQ (ons[1].note, 2);
-    // Step 1's note ends in the block of step 3's note, 11 samples before that block's end.
-    const juce::int64 blockStart = (2 * stepSamples / 64) * 64;
-    EXPECT_EQ (h.noteOffAfter (0, 0), blockStart + 64 - 11);
+        const auto ons = h.noteOns();
+        ASSERT_EQ (ons.size(), 2u) << "block " << blockSize;
+        EXPECT_EQ (ons[1].note, 2);
+        // Step 1's note ends at the very sample where step 3's note begins.
+        EXPECT_EQ (h.noteOffAfter (0, 0), ons[1].time) << "block " << blockSize;
+        EXPECT_EQ (ons[1].time, 2 * stepSamples);
+    }
 }
 
 TEST (Sequencer, ChainOfTwoPatternsAlternatesEveryBar)
@@ -346,9 +371,11 @@ TEST (Sequencer, RestartNearTheBarEndPlaysStepOneAndCarriesOn)
     std::vector<int> steps;
     for (const auto& e : h.noteOns())
         steps.push_back (e.note % 16);
-    // The restart plays step 1 at once; the bar then begins with it again and continues, never stalling.
-    EXPECT_EQ (steps, (std::vector<int> { 0, 0, 1, 2 }));
+    // The restart plays step 1 at once, once; the bar then carries on with step 2, never stalling.
+    EXPECT_EQ (steps, (std::vector<int> { 0, 1, 2 }));
     EXPECT_EQ (h.noteOns()[0].time, 0);
+    // Step 2 comes where the clock's bar puts it: 0.06 beats to the bar, then a sixteenth.
+    EXPECT_NEAR ((double) h.noteOns()[1].time, (4.0 - 3.94) * 24000.0 + stepSamples, 2.0);
 }
 
 TEST (Sequencer, MidiPatternSelectionCountsFromItsOffset)
@@ -497,18 +524,20 @@ TEST (Sequencer, PlacingTheClockAtTheHostPositionEveryBlockKeepsTheGrid)
     }
 }
 
-TEST (Sequencer, OneStepPerBlockAndTheWrapCountsOnce)
+TEST (Sequencer, EveryStepInABlockSoundsAndTheWrapCountsOnce)
 {
-    // Two boundaries in one block (300 bpm: a step is 2400 samples): only the later step sounds.
+    // Two boundaries in one block (300 bpm: a step is 2400 samples): both steps sound, each at its sample.
     {
         SeqHarness h (48000.0, 4096, 300.0f);
         h.allStepsPlaySlices();
         h.start();
         h.block (4096);
         const auto ons = h.noteOns();
-        ASSERT_EQ (ons.size(), 1u);
-        EXPECT_EQ (ons[0].time, 2400);
-        EXPECT_EQ (ons[0].note, 1);
+        ASSERT_EQ (ons.size(), 2u);
+        EXPECT_EQ (ons[0].time, 0);
+        EXPECT_EQ (ons[0].note, 0);
+        EXPECT_EQ (ons[1].time, 2400);
+        EXPECT_EQ (ons[1].note, 1);
     }
 
     // The block holding the wrap sounds only step 1 of the new bar, at the wrap, and counts one cycle.
