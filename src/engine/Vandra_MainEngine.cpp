@@ -150,6 +150,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (! ready.load())
     {
+        voicesPlaying.store (0);
         if (loader.rebuildRequest.exchange (false))
             requestTimer (timerRebuild, 10);
         buffer.clear();
@@ -170,6 +171,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         restartPending = true;
         chainerSyncPending = true;
         nearLoopEnd = false;
+        loopExpectedPpq = -1.0;
     };
 
     if (! playing)
@@ -222,29 +224,26 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                 }
             }
 
-            // Loop watch: look-ahead and distance to the loop end both in quarter notes.
+            // Loop watch, sample by sample so it does not depend on the block size: no step starts by the
+            // clock from just before the loop end (the host jumps back there), and a jump back from the
+            // loop's end restarts the sequence at the block's first sample.
             const auto loop = position->getLoopPoints();
-            if (! position->getIsLooping() || ! loop.hasValue())
-                nearLoopEnd = false;
-
-            if (hostSynced && position->getIsLooping() && loop.hasValue()
-                && loop->ppqStart <= ppq && ppq <= loop->ppqEnd)
+            const bool looping = position->getIsLooping() && loop.hasValue() && loop->ppqEnd > loop->ppqStart;
+            const double beatsPerSample = bpm / (60.0 * spec.sampleRate);
+            nearLoopEnd = false;
+            if (hostSynced && looping && loop->ppqStart <= ppq && ppq <= loop->ppqEnd)
             {
-                const auto lookahead = (double) n * bpm / (60.0 * spec.sampleRate);
-                if (! nearLoopEnd)
+                if (loopExpectedPpq >= loop->ppqEnd - 0.05 && ppq < loopExpectedPpq - 0.01)
+                    loopRestart = 0;
+
+                const double holdAt = (loop->ppqEnd - 0.001 - ppq) / beatsPerSample;
+                if (holdAt < (double) n)
                 {
-                    loopRestart = -1;
-                    if (loop->ppqEnd - (ppq + lookahead) < 0.05)
-                        nearLoopEnd = true;
+                    nearLoopEnd = true;
+                    trigSeq.setHoldOffset (juce::jmax (0, (int) std::ceil (holdAt)));
                 }
-                else
-                {
-                    loopRestart = ppq < (double) lastLoopPpq ? 0 : -1;
-                    if (ppq - loop->ppqStart < 0.5)
-                        nearLoopEnd = false;
-                }
-                lastLoopPpq = (float) ppq;
             }
+            loopExpectedPpq = hostSynced && looping ? ppq + n * beatsPerSample : -1.0;
         }
     }
 
@@ -268,15 +267,20 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (voiceCount > 0)
     {
         synth.renderNextBlock (buffer, noteBuffer, 0, n);
+
+        // Only voices now playing are published, packed from the first slot, with their count.
         const auto length = sampleLength.load();
-        for (int i = 0; i < 8; ++i)
-        {
-            float pos = 0.0f;
-            if (i < synth.getNumVoices() && length > 0.0)
-                if (auto* v = dynamic_cast<SlicerVoice*> (synth.getVoice (i)); v != nullptr && v->isVoiceActive())
-                    pos = (float) (v->getCurrentSamplePosition() / length);
-            voicePos[(size_t) i].exchange (pos);
-        }
+        int playing = 0;
+        for (int i = 0; i < synth.getNumVoices() && playing < maxVoices; ++i)
+            if (auto* v = dynamic_cast<SlicerVoice*> (synth.getVoice (i)); v != nullptr && v->isVoiceActive() && length > 0.0)
+                voicePos[(size_t) playing++].store ((float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length));
+        for (int i = playing; i < maxVoices; ++i)
+            voicePos[(size_t) i].store (0.0f);
+        voicesPlaying.store (playing);
+    }
+    else
+    {
+        voicesPlaying.store (0);
     }
 }
 

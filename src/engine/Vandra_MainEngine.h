@@ -57,10 +57,16 @@ public:
     void copyPasteSnapshot (int from, int to);
 
     bool isReady() const noexcept { return ready.load(); }
+    // The notes the sequencer wrote for the last block (audio thread; for inspection after the block).
+    const juce::MidiBuffer& getLastBlockNotes() const noexcept { return noteBuffer; }
+    static constexpr int maxVoices = 8;
     int getNumVoices() { return synth.getNumVoices(); }
+    // Any thread: the voices now playing (0..8) and their read positions as fractions of the sample;
+    // entries 0 .. count - 1 belong to playing voices, idle voices are not listed.
+    int getNumVoicesPlaying() const noexcept { return voicesPlaying.load(); }
     float getVoicePosition (int voice) const noexcept
     {
-        return juce::isPositiveAndBelow (voice, 8) ? voicePos[(size_t) voice].load() : 0.0f;
+        return juce::isPositiveAndBelow (voice, maxVoices) ? voicePos[(size_t) voice].load() : 0.0f;
     }
     double getSampleLength() const noexcept { return sampleLength.load(); }
     const juce::File& getSampleFile() const noexcept { return sampleFile; }
@@ -84,14 +90,15 @@ private:
     void syncSequencer (double ppq);
 
     juce::MidiBuffer noteBuffer;
-    std::array<std::atomic<float>, 8> voicePos {};
+    std::array<std::atomic<float>, maxVoices> voicePos {};
+    std::atomic<int> voicesPlaying { 0 };
     juce::SharedResourcePointer<Vandra_ParamMaps> paramMaps;
     juce::SharedResourcePointer<WaveTables> waveTables;
 
     vx::vxdsp::VxPhasor<double> tempoPhasor;
     bool nearLoopEnd = false;
     std::atomic<bool> ready { false };
-    float lastLoopPpq = -1.0f;
+    double loopExpectedPpq = -1.0; // where the last looping block ended, in quarter notes
     bool chainerSyncPending = true;
     VxStartStepQueue startSteps;
 

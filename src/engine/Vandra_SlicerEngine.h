@@ -96,7 +96,11 @@ private:
     JUCE_LEAK_DETECTOR (SlicerVoice)
 };
 
-// The engine's synthesiser: one SlicerSound and eight SlicerVoices.
+// The engine's synthesiser: one SlicerSound and eight SlicerVoices. Every note starts and ends at its own
+// sample (the framework's default moves events by up to 32 samples, which would make the sound depend on
+// the host's block size).
 class Slicer : public juce::Synthesiser
 {
+public:
+    Slicer() { setMinimumRenderingSubdivisionSize (1, true); }
 };
