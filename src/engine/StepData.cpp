@@ -104,8 +104,23 @@ void StepData::copyPasteSnapshot (int from, int to)
 
     const juce::ScopedLock sl (lock);
     auto& dst = patterns[(size_t) to];
+    // Pattern 0's groove amount, accent amount and speed are the global ones the engine plays and their
+    // parameters show: a paste onto it keeps them.
+    const double groove = dst.grooveAmount, accent = dst.accentAmount;
+    const int spd = dst.speed;
+    const juce::var treeGroove = dst.tree.getProperty ("groove_amt"), treeAccent = dst.tree.getProperty ("acc_amt"),
+                    treeSpeed = dst.tree.getProperty ("seq_spd");
     dst = patterns[(size_t) from];
     dst.tree = dst.tree.createCopy();
+    if (to == 0 && from != 0)
+    {
+        dst.grooveAmount = groove;
+        dst.accentAmount = accent;
+        dst.speed = spd;
+        dst.tree.setProperty ("groove_amt", treeGroove, nullptr);
+        dst.tree.setProperty ("acc_amt", treeAccent, nullptr);
+        dst.tree.setProperty ("seq_spd", treeSpeed, nullptr);
+    }
 }
 
 void StepData::setSlicePosition (int index, double value) noexcept

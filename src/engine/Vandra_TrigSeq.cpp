@@ -183,8 +183,9 @@ void Vandra_TrigSeq::syncToHost (double ppq)
 
 void Vandra_TrigSeq::chainerSyncToHostSongPos (double ppq)
 {
-    // The clock's own step length at the global speed: a quarter, half, one or two beats.
-    const int spd = juce::jlimit (0, 3, (int) store.getPattern (0).speed);
+    // The clock's own step length at the speed the clock runs at (the last `seq_spd`): a quarter, half, one
+    // or two beats. Pattern 0's stored speed can differ from it after a reload or a paste.
+    const int spd = juce::jlimit (0, 3, getSpeed());
     chainer.syncToSongPosition (ppq, MasterClock::stepLengthInBeats (MasterClock::entryForSpeed (spd)));
 }
 

@@ -375,3 +375,37 @@ TEST (Snapshot, UndoAndRedoAcrossStateLoadKeepEveryPattern)
         redoStep (p);
     expectAt (p, loaded, "everything redone");
 }
+
+TEST (Snapshot, PasteOntoPatternOneKeepsTheGlobalGrooveAccentAndSpeed)
+{
+    VandraAudioProcessor p;
+    constexpr int idxGroove = 180;
+    ASSERT_EQ (p.getParamIdAt (idxGroove), "groove_amt");
+    auto set = [&] (const char* id, float v) {
+        auto* param = p.getValueTreeState().getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (v));
+    };
+
+    // Pattern 3 keeps the defaults; the global values change afterwards on pattern 1.
+    set ("groove_amt", 1.2f);
+    set ("acc_amt", 0.6f);
+    set ("seq_spd", 2.0f);
+
+    p.copyPasteSnapshot (3, 0);
+    p.changeSnapshot (0, true);
+    pumpMessages (30);
+
+    const auto& rec = p.engine->stepData.getPattern (0);
+    EXPECT_NEAR (rec.grooveAmount, 1.2, 1e-6);
+    EXPECT_NEAR (rec.accentAmount, 0.6, 1e-6);
+    EXPECT_EQ ((int) rec.speed, 2);
+    EXPECT_EQ (p.engine->trigSeq.getSpeed(), 2);
+    EXPECT_NEAR (plain (p, idxGroove), 1.2f, 1e-6);
+    EXPECT_NEAR (treeValue (p.engine->getSnapTree (0), "groove_amt"), 1.2, 1e-6);
+    EXPECT_NEAR (treeValue (p.engine->getSnapTree (0), "acc_amt"), 0.6, 1e-6);
+
+    // A paste between other patterns copies the stored values whole.
+    p.engine->stepData.getPattern (5).grooveAmount = 0.3;
+    p.copyPasteSnapshot (5, 7);
+    EXPECT_NEAR (p.engine->stepData.getPattern (7).grooveAmount, 0.3, 1e-9);
+}

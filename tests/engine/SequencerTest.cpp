@@ -250,6 +250,9 @@ TEST (Sequencer, ChainOfTwoPatternsAlternatesEveryBar)
 
 TEST (Sequencer, ChainStartedMidSongLandsOnTheRightStepAtEverySpeed)
 {
+    // staleStore: pattern 1's stored speed differs from the clock's, as after a reload made on another
+    // pattern or a paste; placement follows the clock.
+    for (const bool staleStore : { false, true })
     for (int speed = 0; speed < 4; ++speed)
     {
         SeqHarness h;
@@ -261,6 +264,9 @@ TEST (Sequencer, ChainStartedMidSongLandsOnTheRightStepAtEverySpeed)
         h.param ("ptrn_chn_onoff", 1);
         for (int i = 0; i < 4; ++i)
             h.param ("ptrn_chn_stpsnap" + juce::String (i + 1), (float) i);
+
+        if (staleStore)
+            h.store.getPattern (0).speed = (speed + 1) % 4;
 
         // Half-way into step 40 of the song: chain step 2, sequencer step 8.
         const double stepBeats = 0.25 * (1 << speed);
