@@ -1,0 +1,180 @@
+#include "gui/fx/VxPresetFiles.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+
+namespace vxpreset
+{
+namespace
+{
+bool isRegularFile (const juce::File& f)
+{
+    struct stat info {};
+    return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+}
+
+std::string realPathOf (const juce::File& f)
+{
+    char buffer[PATH_MAX];
+    if (::realpath (f.getFullPathName().toRawUTF8(), buffer) != nullptr)
+        return buffer;
+    return f.getFullPathName().toStdString();
+}
+
+// Sub-folders below dir, following links but never entering a folder twice (a link loop ends here).
+void collectFolders (const juce::File& dir, int depth, int maxDepth, std::set<std::string>& visited,
+                     juce::Array<juce::File>& out)
+{
+    if (depth >= maxDepth)
+        return;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findDirectories))
+    {
+        const auto child = entry.getFile();
+        if (entry.isHidden() || ! visited.insert (realPathOf (child)).second)
+            continue;
+        out.add (child);
+        collectFolders (child, depth + 1, maxDepth, visited, out);
+    }
+}
+
+juce::Array<juce::File> presetFilesIn (const juce::File& dir, const juce::String& extension, bool skipHidden)
+{
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFiles))
+    {
+        const auto f = entry.getFile();
+        if ((skipHidden && entry.isHidden()) || ! hasExtensionIgnoringCase (f, extension) || ! isRegularFile (f))
+            continue;
+        files.add (f);
+    }
+    files.sort();
+    return files;
+}
+} // namespace
+
+bool hasExtensionIgnoringCase (const juce::File& file, const juce::String& extension)
+{
+    return file.getFileExtension().equalsIgnoreCase (extension);
+}
+
+juce::File withExtension (const juce::File& file, const juce::String& extension)
+{
+    if (hasExtensionIgnoringCase (file, extension))
+        return file;
+    return juce::File (file.getFullPathName() + extension);
+}
+
+juce::String writeXmlSafely (const juce::XmlElement& xml, const juce::File& target)
+{
+    if (! target.getParentDirectory().isDirectory())
+        return "The folder does not exist.";
+    if (target.isDirectory())
+        return "A folder of that name is in the way.";
+
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    if (! xml.writeTo (temp.getFile(), {}))
+        return "The file could not be written.";
+    if (! temp.overwriteTargetFileWithTemporary())
+        return "The file could not be replaced.";
+    return {};
+}
+
+std::unique_ptr<juce::XmlElement> readXmlChecked (const juce::File& file, juce::String& error, juce::int64 maxBytes)
+{
+    if (! isRegularFile (file))
+    {
+        error = "The file was not found.";
+        return {};
+    }
+    if (file.getSize() > maxBytes)
+    {
+        error = "The file is too large to be a preset.";
+        return {};
+    }
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+    {
+        error = "The file could not be read.";
+        return {};
+    }
+
+    juce::MemoryBlock data;
+    // the size may have grown since it was checked: never read past the cap
+    if (in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1) > (size_t) maxBytes)
+    {
+        error = "The file is too large to be a preset.";
+        return {};
+    }
+
+    auto xml = juce::parseXML (data.toString());
+    if (xml == nullptr)
+        error = "The file is not a readable preset.";
+    return xml;
+}
+
+bool parseNumber (const juce::var& value, double& result)
+{
+    if (value.isVoid() || value.isUndefined())
+        return false;
+
+    double v = 0.0;
+    if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (text.isEmpty())
+            return false;
+        const auto s = text.toStdString();
+        char* end = nullptr;
+        errno = 0;
+        v = std::strtod (s.c_str(), &end);
+        if (end == s.c_str() || *end != '\0')
+            return false;
+    }
+    else if (value.isDouble() || value.isInt() || value.isInt64() || value.isBool())
+    {
+        v = (double) value;
+    }
+    else
+    {
+        return false;
+    }
+
+    if (! std::isfinite (v))
+        return false;
+    result = v;
+    return true;
+}
+
+double readClampedNumber (const juce::var& value, double fallback, double lo, double hi)
+{
+    double v = 0.0;
+    if (! parseNumber (value, v))
+        return fallback;
+    return juce::jlimit (lo, hi, v);
+}
+
+Listing scanFolder (const juce::File& folder, const juce::String& extension, int maxDepth)
+{
+    Listing listing;
+    if (! folder.isDirectory())
+        return listing;
+
+    std::set<std::string> visited { realPathOf (folder) };
+    juce::Array<juce::File> folders;
+    collectFolders (folder, 0, maxDepth, visited, folders);
+    folders.sort();
+
+    for (const auto& f : folders)
+        listing.groups.push_back ({ f.getFileName(), presetFilesIn (f, extension, false) });
+
+    listing.topFiles = presetFilesIn (folder, extension, true);
+    return listing;
+}
+} // namespace vxpreset

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include "core/PluginProcessor.h"
+#include "gui/editor/PluginEditor.h"
+#include "gui/fx/VxFxPanel_Slicer.h"
+#include "gui/editor/VxProcessLauncher.h"
+#include "MessagePump.h"
+#include "TestFiles.h"
+
+// A processor with its editor and an FX page inside it, as the page lives in the plug-in.
+struct FxPageRig
+{
+    FxPageRig()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        editor.reset (processor.createEditor());
+        juce::String folder = presets.dir.getFullPathName();
+        page = std::make_unique<VxFxPanel_Slicer> (processor.getValueTreeState(), processor.fxOrder, folder);
+        editor->addAndMakeVisible (*page);
+        page->setBounds (0, 0, 1176, 590);
+    }
+
+    ~FxPageRig()
+    {
+        page.reset();
+        editor.reset();
+    }
+
+    juce::RangedAudioParameter& param (const juce::String& id)
+    {
+        auto* p = processor.getValueTreeState().getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+    float value (const juce::String& id) { return param (id).getValue(); }
+    void setHost (const juce::String& id, float v) { param (id).setValueNotifyingHost (v); }
+
+    VandraAudioProcessor processor;
+    TempFolder presets;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<VxFxPanel_Slicer> page;
+};
+
+// Replaces the preset dialogs for one test: questions get a fixed answer, messages are collected.
+struct DialogRecorder
+{
+    explicit DialogRecorder (bool answer = true)
+    {
+        VxPresetMenuHandler::questionOverride() = [this, answer] (juce::Component*, const juce::String& text,
+                                                                 std::function<void (bool)> done)
+        {
+            questions.add (text);
+            done (answer);
+        };
+        VxPresetMenuHandler::messageOverride() = [this] (juce::Component*, const juce::String& text)
+        { messages.add (text); };
+    }
+    ~DialogRecorder()
+    {
+        VxPresetMenuHandler::questionOverride() = nullptr;
+        VxPresetMenuHandler::messageOverride() = nullptr;
+    }
+    juce::StringArray questions, messages;
+};
+
+// Records what the process launcher would start, instead of starting it.
+struct LaunchRecorder
+{
+    LaunchRecorder()
+        : scoped ([this] (const juce::StringArray& args)
+                  {
+                      launches.add (args.joinIntoString ("\n"));
+                      return true;
+                  })
+    {
+    }
+    juce::StringArray launches;
+    VxProcessLauncher::ScopedRunner scoped;
+};
