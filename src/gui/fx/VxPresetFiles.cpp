@@ -113,7 +113,15 @@ std::unique_ptr<juce::XmlElement> readXmlChecked (const juce::File& file, juce::
         return {};
     }
 
-    auto xml = juce::parseXML (data.toString());
+    // the framework's parser takes a document cut short; a cut file is not applied half-way
+    const auto text = data.toString();
+    if (! text.trimEnd().endsWithChar ('>'))
+    {
+        error = "The file is incomplete.";
+        return {};
+    }
+
+    auto xml = juce::parseXML (text);
     if (xml == nullptr)
         error = "The file is not a readable preset.";
     return xml;
