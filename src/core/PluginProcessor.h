@@ -117,6 +117,8 @@ public:
     std::atomic<bool> chainResetRequested { false };
     std::atomic<bool> midiTrigOn { false };
     juce::String missingSampleName;
+    // The full path of the missing or refused sample, so a chooser can start beside it.
+    juce::File missingSampleFile;
     std::atomic<bool> sampleMissing { false };
     juce::Value guiRefresh;
     std::atomic<int> targetPattern { -1 };

@@ -55,17 +55,21 @@ void VandraAudioProcessor::setDetSens (float sensitivity) { getUiStateTree().set
 //==============================================================================
 void VandraAudioProcessor::loadingNewSample (juce::File file)
 {
-    samplePath.setValue (file.getFullPathName());
     if (engine != nullptr)
     {
-        // Only a regular audio file is ever opened; anything else is reported like a missing file.
+        // Only a regular audio file is ever opened; anything else is reported like a missing file. A refused
+        // file changes nothing: the sample that plays keeps its path and name on screen.
         const bool loaded = SampleLoader::isUsableSampleFile (file) && engine->setNewSample (file);
         if (! loaded)
+        {
             reportMissingSample (file);
-        else
-            sampleMissing = false;
+            return;
+        }
+        sampleMissing = false;
         startTimer (timerChainReset, 50);
     }
+    samplePath.setValue (file.getFullPathName());
+    sampleFolder = file.getParentDirectory().getFullPathName();
     if (file.getFileName().isNotEmpty())
         sampleName.setValue (file.getFileName());
 }
@@ -93,6 +97,7 @@ void VandraAudioProcessor::checkSampleFileExistence()
 void VandraAudioProcessor::reportMissingSample (const juce::File& file)
 {
     missingSampleName = file.getFileName();
+    missingSampleFile = file;
     sampleMissing = true;
     if (engine != nullptr)
         engine->sampleMissing = true;

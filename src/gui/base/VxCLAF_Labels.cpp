@@ -51,7 +51,9 @@ void infoIcon (juce::Graphics& g, juce::Label& label)
     auto icon = vxLoadIcon (VxIconData::infoSvgData, VxIconData::infoSvgDataSize);
     if (label.getWidth() <= 0 || label.getHeight() <= 0)
         return;
-    icon.scaleToFit (0.0f, 0.0f, (float) label.getWidth(), (float) label.getHeight(), true);
+    // At the label's left end: the tooltip line that follows starts one icon width further on.
+    icon.applyTransform (icon.getTransformToScaleToFit (label.getLocalBounds().toFloat(), true,
+                                                        juce::Justification::centredLeft));
     g.setColour (juce::Colour (0xffccccccu));
     g.fillPath (icon);
 }

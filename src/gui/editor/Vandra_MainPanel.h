@@ -1,0 +1,62 @@
+#pragma once
+
+#include "gui/base/Vandra_GuiBase.h"
+#include "gui/base/VxCLAF_Labels.h"
+#include "gui/editor/Vandra_UnitPanel.h"
+#include "gui/editor/VxPlaceholderPanel.h"
+
+// The tab component of the main panel: paints the page area and tells the pages when the tab changes.
+class CustomTabbedComp : public juce::TabbedComponent
+{
+public:
+    using juce::TabbedComponent::TabbedComponent;
+
+    void paint (juce::Graphics&) override;
+    void currentTabChanged (int newIndex, const juce::String& name) override;
+};
+
+// The main panel: the four pages SLICER, FX, GROOVE and TABLE/ACC.
+class Vandra_MainPanel : public Vandra_GuiBase
+{
+public:
+    enum Tab { tabSlicer = 0, tabFx = 1, tabGroove = 2, tabTableAcc = 3 };
+
+    Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, juce::Value stepPosition, SliceData& slices,
+                      juce::Value patternIndex, juce::Value samplePath,
+                      std::function<std::vector<float>()> playPositions, int tabIndex, juce::Value effectOrder,
+                      juce::String fxPresetFolder, juce::String groovePresetFolder, VxOnsetDetector& detector);
+    ~Vandra_MainPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void resize_guiBounds() override;
+    void timerCallback() override;
+    void valueChanged (juce::Value&) override;
+
+    void updateSampleWaveformDisp();
+    void newPresetIsLoaded();
+    void loadAudioFile (juce::File file);
+    void presetIsChanged (juce::AudioProcessorValueTreeState&);
+    void childTabHasUpdated();
+    void stepCtrlStateHasChanged (juce::String name, float value);
+
+    Vandra_UnitPanel* getSlicerPage() const noexcept { return slicerPage.get(); }
+    CustomTabbedComp& getTabs() noexcept { return tabs; }
+
+    juce::SharedResourcePointer<VxCLAF_TabbedComp> tabLook;
+    CustomTabbedComp tabs { juce::TabbedButtonBar::TabsAtTop };
+    // Pages; deleted before the tab component, which never owns them.
+    std::unique_ptr<Vandra_UnitPanel> slicerPage;
+    std::unique_ptr<VxPlaceholderPanel> fxPage;        // VxFxPanel_Slicer (state, effectOrder, fxPresetFolder)
+    std::unique_ptr<VxPlaceholderPanel> groovePage;    // Pellom_MainPanel (state, groovePresetFolder)
+    std::unique_ptr<VxPlaceholderPanel> tableAccPage;  // Vandra_TableAcc_MainPanel (state)
+    juce::Value patternValue;
+    juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
+
+    // What the pages are built from.
+    juce::Value effectOrderSrc;
+    juce::String fxPresetFolder, groovePresetFolder;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_MainPanel)
+};

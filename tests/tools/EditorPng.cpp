@@ -1,0 +1,112 @@
+// vandra_editor_png <out-dir> [page...]: renders the whole editor window once per page or window into
+// <out-dir>/<page>.png at 1176 x 738 (unless the page says otherwise). With no page names, every page is written.
+// A page is one entry of the table below: a name and what to do to the open editor before the snapshot.
+#include "EditorHarness.h"
+
+#include <cstdio>
+
+namespace
+{
+struct Page
+{
+    const char* name;
+    std::function<void (vxed::EditorHarness&)> prepare;
+    int width = VandraAudioProcessorEditor::baseWidth, height = VandraAudioProcessorEditor::baseHeight;
+    // How long timers, async updates and animations run before the snapshot. A call-out box dismisses
+    // itself after 200 ms in a process that is not in the foreground, so pages with one stay below that.
+    int settleMs = 150;
+};
+
+const juce::String aboutText = "Vandra by Quenta, 2019-2026\n \nVST is a trademark of Steinberg Media Technologies GmbH\n"
+                               "Audio Units is a trademark of Apple Inc";
+
+const std::vector<Page>& pages()
+{
+    static const std::vector<Page> table = {
+        { "slicer", [] (auto& h) { h.showTab (Vandra_MainPanel::tabSlicer); } },
+        { "slicer-arranger", [] (auto& h) {
+              h.showTab (Vandra_MainPanel::tabSlicer);
+              h.slicerPage().openCloseSliceArranger (true);
+          } },
+        { "step-tools", [] (auto& h) {
+              h.showTab (Vandra_MainPanel::tabSlicer);
+              h.slicerPage().openRndPanel();
+          } },
+        { "fx", [] (auto& h) { h.showTab (Vandra_MainPanel::tabFx); } },
+        { "groove", [] (auto& h) { h.showTab (Vandra_MainPanel::tabGroove); } },
+        { "table-acc", [] (auto& h) { h.showTab (Vandra_MainPanel::tabTableAcc); } },
+        { "browser", [] (auto& h) {
+              h.ed().browserButton.triggerClick();
+              h.pump (50);
+          }, 1176, 738, 600 },
+        { "save-confirm", [] (auto& h) { h.ed().getHeaderBar().saveButton.triggerClick(); } },
+        { "about", [] (auto& h) { h.ed().showMessageWindow (aboutText); } },
+        { "sample-missing", [] (auto& h) {
+              h.proc().missingSampleName = "Break_120bpm.wav";
+              h.proc().missingSampleFile = juce::File ("/nowhere/Break_120bpm.wav");
+              h.proc().sampleMissing = true;
+              h.ed().checkSampleMissing();
+          } },
+        { "slicer-small", [] (auto& h) { h.showTab (Vandra_MainPanel::tabSlicer); }, 705, 442 },
+    };
+    return table;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+    {
+        std::fprintf (stderr, "usage: vandra_editor_png <out-dir> [page...]\npages:");
+        for (const auto& p : pages())
+            std::fprintf (stderr, " %s", p.name);
+        std::fprintf (stderr, "\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    vxed::useTemporaryHome();
+
+    const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    if (! outDir.createDirectory())
+    {
+        std::fprintf (stderr, "cannot create %s\n", outDir.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    juce::StringArray wanted;
+    for (int i = 2; i < argc; ++i)
+        wanted.add (argv[i]);
+    for (const auto& name : wanted)
+        if (std::none_of (pages().begin(), pages().end(), [&] (const Page& p) { return name == p.name; }))
+        {
+            std::fprintf (stderr, "unknown page: %s\n", name.toRawUTF8());
+            return 2;
+        }
+
+    int failures = 0;
+    for (const auto& page : pages())
+    {
+        if (! wanted.isEmpty() && ! wanted.contains (page.name))
+            continue;
+
+        vxed::EditorHarness h (true, page.width, page.height);
+        h.pump (50);
+        page.prepare (h);
+        h.pump (page.settleMs);
+
+        const auto image = h.snapshot();
+        const auto file = outDir.getChildFile (juce::String (page.name) + ".png");
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        if (! out.openedOk() || ! png.writeImageToStream (image, out))
+        {
+            std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+            ++failures;
+            continue;
+        }
+        std::printf ("%s\n", file.getFullPathName().toRawUTF8());
+    }
+    return failures == 0 ? 0 : 1;
+}
