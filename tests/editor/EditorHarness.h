@@ -9,6 +9,7 @@
 #include "gui/editor/Vandra_MainPanel.h"
 #include "gui/editor/Vandra_UnitPanel.h"
 #include "gui/editor/VxEditorHooks.h"
+#include "gui/editor/VxProcessLauncher.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
 
@@ -111,16 +112,12 @@ struct ScopedShift
 // Records the programs the editor would start, and starts none.
 struct RecordingLauncher
 {
-    RecordingLauncher()
-    {
-        VxEditorHooks::processLauncher() = [this] (const juce::StringArray& args)
-        {
-            calls.push_back (args);
-            return true;
-        };
-    }
-    ~RecordingLauncher() { VxEditorHooks::processLauncher() = nullptr; }
     std::vector<juce::StringArray> calls;
+    VxProcessLauncher::ScopedRunner runner { [this] (const juce::StringArray& args)
+                                             {
+                                                 calls.push_back (args);
+                                                 return true;
+                                             } };
 };
 
 // A processor prepared as a host prepares it, and its editor.

@@ -124,6 +124,7 @@ public:
     // The pattern of the folder lists (the arrows): regular audio files, any case of extension.
     juce::Array<juce::File> listAudioFilesIn (const juce::File& folder) const;
 
+    VandraAudioProcessor& getProcessor() noexcept { return *processor; }
     Vandra_MainPanel* getMainPanel() const noexcept { return mainPanel.get(); }
     juce::Component* getFooter() const noexcept { return footer.get(); }
     juce::SidePanel* getSidePanel() const noexcept { return sidePanel.get(); }

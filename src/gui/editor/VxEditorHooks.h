@@ -10,13 +10,7 @@ namespace VxEditorHooks
 bool isShiftDown();
 std::function<bool()>& shiftQuery();
 
-// Starts a program with an argument list (no shell). Returns false when it could not be started.
-bool launchProcess (const juce::StringArray& arguments);
-std::function<bool (const juce::StringArray&)>& processLauncher();
-
-// Opens a folder in the file manager, or a web address in the browser, through xdg-open.
-bool openFolder (const juce::File& folder);
-bool openUrl (const juce::URL& url);
+// Folders and web addresses are opened through VxProcessLauncher (no shell; tests replace its runner).
 
 // Regular files with a sample extension, compared without regard to case (KICK.WAV is a sample too).
 bool isAudioFile (const juce::File& f);
