@@ -145,7 +145,7 @@ struct EditorHarness
     VandraAudioProcessorEditor& open (int width = VandraAudioProcessorEditor::baseWidth,
                                       int height = VandraAudioProcessorEditor::baseHeight)
     {
-        editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (processor->createEditor()));
+        editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (processor->createEditorIfNeeded()));
         if (width > 0 && height > 0)
             editor->setSize (width, height);
         return *editor;
