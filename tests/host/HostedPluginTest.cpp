@@ -192,6 +192,84 @@ TEST (HostedPlugin, SurvivesAStrictHost)
 
 namespace
 {
+// A host's plug-in window: the hosted editor in a desktop window, so the plug-in's view is attached to a
+// real X window as in a host.
+struct HostWindow : juce::DocumentWindow
+{
+    explicit HostWindow (juce::AudioProcessorEditor* editor)
+        : juce::DocumentWindow ("Vandra", juce::Colours::black, 0, true)
+    {
+        setUsingNativeTitleBar (false);
+        setContentOwned (editor, true);
+        setResizable (true, false);
+        setVisible (true);
+    }
+};
+
+void runLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+} // namespace
+
+TEST (HostedPlugin, EditorOpensResizesAndClosesWhileAudioRuns)
+{
+    auto p = loadPlugin (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    ASSERT_TRUE (p->hasEditor());
+    p->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> running { true }, sawBad { false };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 256);
+        int n = 0;
+        while (running)
+        {
+            b.clear();
+            juce::MidiBuffer midi;
+            if (++n % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+            p->processBlock (b, midi);
+            if (! allFinite (b))
+                sawBad = true;
+            ++blocks;
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+    {
+        auto* editor = p->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr) << round;
+        // The plug-in opens at its base size times the stored scale: never empty, never absurd.
+        EXPECT_GE (editor->getWidth(), 470) << round;
+        EXPECT_GE (editor->getHeight(), 295) << round;
+        EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1176.0 / 738.0, 0.01) << round;
+        auto window = std::make_unique<HostWindow> (editor);
+        runLoop (30);
+
+        // A host resizes the view; the plug-in follows within its limits.
+        const int width = 600 + 40 * round;
+        editor->setSize (width, (int) ((float) width / 1.5934959f));
+        runLoop (30);
+        EXPECT_GT (editor->getWidth(), 0);
+
+        // JUCE's own X embedding (the host side, not the plug-in) answers a resize with an asynchronous call
+        // that holds no guard, so the test host lets the view settle and hides it before deleting it.
+        runLoop (30);
+        window->setVisible (false);
+        runLoop (30);
+        window.reset();
+        runLoop (10);
+        EXPECT_EQ (p->getActiveEditor(), nullptr) << round;
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_FALSE (sawBad.load());
+    EXPECT_GT (blocks.load(), 20);
+    p->releaseResources();
+}
+
+namespace
+{
 struct HostTransport : juce::AudioPlayHead
 {
     juce::Optional<PositionInfo> getPosition() const override
