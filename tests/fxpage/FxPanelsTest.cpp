@@ -352,3 +352,20 @@ TEST (FxPanels, CombPlaceholderAndSwitchesWhileOff)
     EXPECT_GT (rig.value ("fx_comb_wave"), 0.5f);
     EXPECT_GT (rig.value ("fx_comb_wid"), 0.5f);
 }
+
+TEST (FxPanels, DelaySwitchesSitUnderTheirKnobsClearOfTheTimeBoxes)
+{
+    FxPageRig rig;
+    auto& d = rig.page->delayPanel;
+    const std::pair<juce::Component*, juce::Component*> pairs[] = { { &d.syncLeft, &d.timeLeft },
+                                                                    { &d.syncRight, &d.timeRight },
+                                                                    { &d.crossFeedback, &d.feedback } };
+    for (auto [sw, knob] : pairs)
+    {
+        EXPECT_GE (sw->getY(), knob->getBottom());
+        EXPECT_NEAR (sw->getBounds().getCentreX(), knob->getBounds().getCentreX(), 0.1 * knob->getWidth());
+        EXPECT_FALSE (sw->getBounds().intersects (d.timeBoxLeft));
+        EXPECT_FALSE (sw->getBounds().intersects (d.timeBoxRight));
+    }
+    EXPECT_FALSE (d.timeBoxLeft.intersects (d.timeBoxRight));
+}

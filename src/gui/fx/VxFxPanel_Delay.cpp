@@ -93,9 +93,11 @@ void VxFxPanel_Delay::resize_guiBounds()
         top[(size_t) k] = { area.getX() + dx + k * (cw + gx), area.getY() + dy, cw, ch };
 
     const int gy = (int) (0.05f * (float) AH);
+    // one switch under each of the left time, right time and feedback knobs (cells 1 to 3); the time boxes
+    // fill the column of cell 0 down to the switch row
     std::array<juce::Rectangle<int>, 3> sw;
     for (int k = 0; k < 3; ++k)
-        sw[(size_t) k] = { top[(size_t) k].getX() + 1 + (int) (0.08f * (float) cw), top[(size_t) k].getBottom() + gy,
+        sw[(size_t) k] = { top[(size_t) k + 1].getX() + 1 + (int) (0.08f * (float) cw), top[(size_t) k + 1].getBottom() + gy,
                            juce::jmax (0, (int) (0.84f * (float) cw)), juce::jmax (0, (int) (0.28f * (float) ch)) };
 
     const int y2 = sw[0].getBottom() + juce::jmax (2, gy);
