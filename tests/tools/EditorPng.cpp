@@ -2,6 +2,7 @@
 // <out-dir>/<page>.png at 1176 x 738 (unless the page says otherwise). With no page names, every page is written.
 // A page is one entry of the table below: a name and what to do to the open editor before the snapshot.
 #include "EditorHarness.h"
+#include "gui/fx/VxFxPanel_Slicer.h"
 
 #include <cstdio>
 
@@ -20,6 +21,30 @@ struct Page
 const juce::String aboutText = "Vandra by Quenta, 2019-2026\n \nVST is a trademark of Steinberg Media Technologies GmbH\n"
                                "Audio Units is a trademark of Apple Inc";
 
+// The FX page with every panel away from its defaults: all effects on, every knob and switch moved, a new order.
+void editEveryEffect (vxed::EditorHarness& h)
+{
+    auto& state = h.proc().getValueTreeState();
+    int k = 0;
+    for (auto* p : h.proc().getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            if (ranged->getParameterID().startsWith ("fx_") && ranged->getParameterID() != "fx_lofi_mode")
+            {
+                const bool isSwitch = ranged->getNormalisableRange().interval >= 1.0f;
+                const float v = isSwitch ? 1.0f : std::fmod (ranged->getDefaultValue() + 0.23f + 0.11f * (float) (k++ % 5), 1.0f);
+                ranged->setValueNotifyingHost (v);
+            }
+    state.getParameter ("fx_delay_timersync")->setValueNotifyingHost (0.0f);
+    state.getParameter ("fx_lofi_mode")->setValueNotifyingHost (0.6666f);
+    h.proc().fxOrderChanged ("TB:3 1 7 2 5 4 6");
+    h.showTab (Vandra_MainPanel::tabFx);
+    if (auto* page = h.template byId<VxFxPanel_Slicer> ("fx-page"))
+    {
+        page->combPanel.placeholder.setToggleState (true, juce::dontSendNotification);
+        page->setFxPresetName ("Dusty Tape Chain");
+    }
+}
+
 const std::vector<Page>& pages()
 {
     static const std::vector<Page> table = {
@@ -32,7 +57,7 @@ const std::vector<Page>& pages()
               h.showTab (Vandra_MainPanel::tabSlicer);
               h.slicerPage().openRndPanel();
           } },
-        { "fx", [] (auto& h) { h.showTab (Vandra_MainPanel::tabFx); } },
+        { "fx", [] (auto& h) { editEveryEffect (h); } },
         { "groove", [] (auto& h) { h.showTab (Vandra_MainPanel::tabGroove); } },
         { "table-acc", [] (auto& h) { h.showTab (Vandra_MainPanel::tabTableAcc); } },
         { "browser", [] (auto& h) {

@@ -70,7 +70,8 @@ Vandra_MainPanel::Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, j
     tabs.addTab ("SLICER", tabColour, slicerPage.get(), false);
     slicerPage->setAttachments (state);
 
-    fxPage = std::make_unique<VxPlaceholderPanel> ("fx-page");
+    fxPage = std::make_unique<VxFxPanel_Slicer> (state, effectOrderSrc, fxPresetFolder);
+    fxPage->setComponentID ("fx-page");
     tabs.addTab ("FX", tabColour, fxPage.get(), false);
     groovePage = std::make_unique<VxPlaceholderPanel> ("groove-page");
     tabs.addTab ("GROOVE", tabColour, groovePage.get(), false);
@@ -88,11 +89,8 @@ Vandra_MainPanel::Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, j
         if (safeThis == nullptr)
             return;
         if (auto* editor = safeThis->findParentComponentOfClass<VandraAudioProcessorEditor>())
-            if (editor->processor != nullptr)
-            {
-                [[maybe_unused]] const auto& name = editor->processor->fxPresetName;
-                // fxPage->setFxPresetName (name);
-            }
+            if (editor->processor != nullptr && safeThis->fxPage != nullptr)
+                safeThis->fxPage->setFxPresetName (editor->processor->fxPresetName);
     });
 
     setOpaque (true);

@@ -4,6 +4,7 @@
 #include "gui/base/VxCLAF_Labels.h"
 #include "gui/editor/Vandra_UnitPanel.h"
 #include "gui/editor/VxPlaceholderPanel.h"
+#include "gui/fx/VxFxPanel_Slicer.h"
 
 // The tab component of the main panel: paints the page area and tells the pages when the tab changes.
 class CustomTabbedComp : public juce::TabbedComponent
@@ -47,7 +48,7 @@ public:
     CustomTabbedComp tabs { juce::TabbedButtonBar::TabsAtTop };
     // Pages; deleted before the tab component, which never owns them.
     std::unique_ptr<Vandra_UnitPanel> slicerPage;
-    std::unique_ptr<VxPlaceholderPanel> fxPage;        // VxFxPanel_Slicer (state, effectOrder, fxPresetFolder)
+    std::unique_ptr<VxFxPanel_Slicer> fxPage;
     std::unique_ptr<VxPlaceholderPanel> groovePage;    // Pellom_MainPanel (state, groovePresetFolder)
     std::unique_ptr<VxPlaceholderPanel> tableAccPage;  // Vandra_TableAcc_MainPanel (state)
     juce::Value patternValue;

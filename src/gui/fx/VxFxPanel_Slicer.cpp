@@ -12,8 +12,8 @@ VxFxPanel_Slicer::VxFxPanel_Slicer (juce::AudioProcessorValueTreeState& state, j
 
     orderToolBar.sendOrderToEngine = [this] (const juce::String& order)
     {
-        if (auto* p = findProcessor())
-            p->fxOrderChanged (order);
+        if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
+            editor->fxOrderChanged (order);
     };
 
     addAndMakeVisible (orderToolBar);
@@ -59,7 +59,7 @@ VxFxPanel_Slicer::~VxFxPanel_Slicer()
 VandraAudioProcessor* VxFxPanel_Slicer::findProcessor() const
 {
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        return &editor->getProcessor();
+        return editor->processor;
     return nullptr;
 }
 
