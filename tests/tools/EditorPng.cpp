@@ -3,6 +3,7 @@
 // A page is one entry of the table below: a name and what to do to the open editor before the snapshot.
 #include "EditorHarness.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
+#include "gui/fx/Pellom_MainPanel.h"
 
 #include <cstdio>
 
@@ -45,6 +46,33 @@ void editEveryEffect (vxed::EditorHarness& h)
     }
 }
 
+// The GROOVE page after importing a swung template from a MIDI file (every second sixteenth late, a few early).
+void importGroove (vxed::EditorHarness& h)
+{
+    h.showTab (Vandra_MainPanel::tabGroove);
+    auto* page = h.template byId<Pellom_MainPanel> ("groove-page");
+    if (page == nullptr)
+        return;
+
+    juce::MidiFile file;
+    file.setTicksPerQuarterNote (960);
+    juce::MidiMessageSequence notes;
+    const int shifts[] = { 0, 70, -20, 95, 10, 60, -40, 110, 0, 80, -30, 50, 20, 90, -60, 120 };
+    for (int k = 0; k < 16; ++k)
+        notes.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 240.0 * k + shifts[k]);
+    file.addTrack (notes);
+    const auto midi = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vandra-png-groove.mid");
+    {
+        midi.deleteFile();
+        juce::FileOutputStream out (midi);
+        file.writeTo (out, 1);
+    }
+    page->midiFileChosen (midi);
+    midi.deleteFile();
+    page->locks[3].setToggleState (true, juce::sendNotification);
+    page->presetBar.setPresetNameDisp ("Lazy Swing");
+}
+
 const std::vector<Page>& pages()
 {
     static const std::vector<Page> table = {
@@ -58,7 +86,7 @@ const std::vector<Page>& pages()
               h.slicerPage().openRndPanel();
           } },
         { "fx", [] (auto& h) { editEveryEffect (h); } },
-        { "groove", [] (auto& h) { h.showTab (Vandra_MainPanel::tabGroove); } },
+        { "groove", [] (auto& h) { importGroove (h); } },
         { "table-acc", [] (auto& h) { h.showTab (Vandra_MainPanel::tabTableAcc); } },
         { "browser", [] (auto& h) {
               h.ed().browserButton.triggerClick();

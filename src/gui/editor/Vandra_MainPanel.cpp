@@ -41,10 +41,8 @@ void CustomTabbedComp::currentTabChanged (int newIndex, const juce::String&)
         return;
     if (auto* page = main->getSlicerPage())
         page->newPresetIsLoaded();
-    if (newIndex == Vandra_MainPanel::tabGroove)
-    {
-        // groove page's preset bar: recallPresetName()
-    }
+    if (newIndex == Vandra_MainPanel::tabGroove && main->groovePage != nullptr)
+        main->groovePage->presetBar.recallPresetName();
 }
 
 //==============================================================================
@@ -73,7 +71,8 @@ Vandra_MainPanel::Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, j
     fxPage = std::make_unique<VxFxPanel_Slicer> (state, effectOrderSrc, fxPresetFolder);
     fxPage->setComponentID ("fx-page");
     tabs.addTab ("FX", tabColour, fxPage.get(), false);
-    groovePage = std::make_unique<VxPlaceholderPanel> ("groove-page");
+    groovePage = std::make_unique<Pellom_MainPanel> (state, groovePresetFolder);
+    groovePage->setComponentID ("groove-page");
     tabs.addTab ("GROOVE", tabColour, groovePage.get(), false);
     tableAccPage = std::make_unique<VxPlaceholderPanel> ("tableacc-page");
     tabs.addTab ("TABLE/ACC", tabColour, tableAccPage.get(), false);
@@ -158,7 +157,8 @@ void Vandra_MainPanel::presetIsChanged (juce::AudioProcessorValueTreeState& stat
 {
     if (slicerPage != nullptr)
         slicerPage->presetIsChanged (state);
-    // if (groovePage != nullptr) groovePage->presetIsChanged (state);
+    if (groovePage != nullptr)
+        groovePage->presetIsChanged (state);
 }
 
 void Vandra_MainPanel::childTabHasUpdated()

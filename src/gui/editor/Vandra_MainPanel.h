@@ -5,6 +5,7 @@
 #include "gui/editor/Vandra_UnitPanel.h"
 #include "gui/editor/VxPlaceholderPanel.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
+#include "gui/fx/Pellom_MainPanel.h"
 
 // The tab component of the main panel: paints the page area and tells the pages when the tab changes.
 class CustomTabbedComp : public juce::TabbedComponent
@@ -49,7 +50,7 @@ public:
     // Pages; deleted before the tab component, which never owns them.
     std::unique_ptr<Vandra_UnitPanel> slicerPage;
     std::unique_ptr<VxFxPanel_Slicer> fxPage;
-    std::unique_ptr<VxPlaceholderPanel> groovePage;    // Pellom_MainPanel (state, groovePresetFolder)
+    std::unique_ptr<Pellom_MainPanel> groovePage;
     std::unique_ptr<VxPlaceholderPanel> tableAccPage;  // Vandra_TableAcc_MainPanel (state)
     juce::Value patternValue;
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/fx/Pellom_MainPanel.h"
 #include "gui/fx/VxPresetFiles.h"
 #include "gui/editor/PluginEditor.h"
+#include "gui/editor/Vandra_MainPanel.h"
 #include "core/PluginProcessor.h"
 
 #include <cmath>
@@ -129,7 +130,7 @@ Pellom_MainPanel::~Pellom_MainPanel()
 VandraAudioProcessor* Pellom_MainPanel::findProcessor() const
 {
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        return &editor->getProcessor();
+        return editor->processor;
     return nullptr;
 }
 
@@ -233,6 +234,9 @@ void Pellom_MainPanel::midiFileChosen (const juce::File& file)
     }
     for (int k = 0; k < 16; ++k)
         knobs[(size_t) k].setValue (clampStep (k, importOffsets[(size_t) k] + 0.5), juce::sendNotificationAsync);
+
+    if (auto* tabs = findParentComponentOfClass<Vandra_MainPanel>())
+        tabs->childTabHasUpdated();
 }
 
 bool Pellom_MainPanel::loadMidiFile (juce::File file, juce::String& error)

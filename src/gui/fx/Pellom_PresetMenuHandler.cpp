@@ -66,14 +66,16 @@ GrooveCtrlMenuPanel::~GrooveCtrlMenuPanel()
 void GrooveCtrlMenuPanel::recallPresetName()
 {
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        presetButton.setButtonText (editor->getProcessor().groovePresetName);
+        if (editor->processor != nullptr)
+            presetButton.setButtonText (editor->processor->groovePresetName);
 }
 
 void GrooveCtrlMenuPanel::setPresetNameDisp (juce::String name)
 {
     presetButton.setButtonText (name);
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        editor->getProcessor().groovePresetName = name;
+        if (editor->processor != nullptr)
+            editor->processor->groovePresetName = name;
 }
 
 void GrooveCtrlMenuPanel::resize_guiBounds()
