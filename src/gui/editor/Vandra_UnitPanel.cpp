@@ -166,9 +166,9 @@ void Vandra_UnitPanel::resize_guiBounds()
 
 void Vandra_UnitPanel::resized()
 {
-    if (getLocalBounds() == lastLayoutSize)
+    if (getLocalBounds().getBottomRight() == lastLayoutSize)
         return;
-    lastLayoutSize = getLocalBounds();
+    lastLayoutSize = getLocalBounds().getBottomRight();
     resize_guiBounds();
     if (sliceEditor != nullptr)
         sliceEditor->setBounds (waveViewRect);

@@ -62,7 +62,7 @@ public:
 
 private:
     int currentSliceCount() const;
-    juce::Rectangle<int> lastLayoutSize;
+    juce::Point<int> lastLayoutSize;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_UnitPanel)
 };
