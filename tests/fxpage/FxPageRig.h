@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
 #include "gui/editor/PluginEditor.h"
+#include "gui/editor/Vandra_MainPanel.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
 #include "gui/editor/VxProcessLauncher.h"
 #include "MessagePump.h"
@@ -14,18 +15,15 @@ struct FxPageRig
     FxPageRig()
     {
         processor.prepareToPlay (48000.0, 512);
-        editor.reset (processor.createEditor());
-        juce::String folder = presets.dir.getFullPathName();
-        page = std::make_unique<VxFxPanel_Slicer> (processor.getValueTreeState(), processor.fxOrder, folder);
-        editor->addAndMakeVisible (*page);
+        editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (processor.createEditor()));
+        auto& main = *editor->getMainPanel();
+        main.getTabs().setCurrentTabIndex (Vandra_MainPanel::tabFx);
+        page = main.fxPage.get();
+        page->presetFolder = presets.dir.getFullPathName();
         page->setBounds (0, 0, 1176, 590);
     }
 
-    ~FxPageRig()
-    {
-        page.reset();
-        editor.reset();
-    }
+    ~FxPageRig() { editor.reset(); }
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {
@@ -38,8 +36,8 @@ struct FxPageRig
 
     VandraAudioProcessor processor;
     TempFolder presets;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<VxFxPanel_Slicer> page;
+    std::unique_ptr<VandraAudioProcessorEditor> editor;
+    VxFxPanel_Slicer* page = nullptr;
 };
 
 // Replaces the preset dialogs for one test: questions get a fixed answer, messages are collected.

@@ -111,8 +111,12 @@ TEST (FxPanels, EveryControlMovesItsOwnParameterAndFollowsTheHost)
 
         // nothing else moved
         for (const auto& other : cases)
+        {
             if (juce::String (other.param) != c.param && ! juce::String (other.param).endsWith ("_onoff"))
+            {
                 EXPECT_EQ (rig.value (other.param), before[other.param]) << other.param;
+            }
+        }
     }
 }
 
@@ -167,8 +171,9 @@ TEST (FxPanels, OnOffFromTheHostEnablesTheKnobsAndLoadOfGetRestores)
         EXPECT_GT (rig.value (onoffIds[i]), 0.5f);
         k = 0;
         for (auto* s : knobs())
-            if (s->isVisible())
-                EXPECT_NEAR (s->getValue(), 0.1 + 0.07 * k++, 1e-6);
+        {
+            EXPECT_NEAR (s->getValue(), 0.1 + 0.07 * k++, 1e-6);
+        }
         EXPECT_TRUE (panel->getStateValueTree().isEquivalentTo (saved));
     }
 }

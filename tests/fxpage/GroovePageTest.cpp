@@ -9,17 +9,14 @@ struct GrooveRig
 {
     GrooveRig()
     {
-        editor.reset (processor.createEditor());
-        juce::String folder = presets.dir.getFullPathName();
-        page = std::make_unique<Pellom_MainPanel> (processor.getValueTreeState(), folder);
-        editor->addAndMakeVisible (*page);
+        editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (processor.createEditor()));
+        auto& main = *editor->getMainPanel();
+        main.getTabs().setCurrentTabIndex (Vandra_MainPanel::tabGroove);
+        page = main.groovePage.get();
+        page->presetFolder = presets.dir.getFullPathName();
         page->setBounds (0, 0, 1176, 590);
     }
-    ~GrooveRig()
-    {
-        page.reset();
-        editor.reset();
-    }
+    ~GrooveRig() { editor.reset(); }
     float value (int step) { return processor.getValueTreeState().getParameter ("grv_adj" + juce::String (step))->getValue(); }
     std::vector<double> knobValues()
     {
@@ -31,8 +28,8 @@ struct GrooveRig
 
     VandraAudioProcessor processor;
     TempFolder presets;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-    std::unique_ptr<Pellom_MainPanel> page;
+    std::unique_ptr<VandraAudioProcessorEditor> editor;
+    Pellom_MainPanel* page = nullptr;
 };
 
 // A MIDI file with note-ons at the given ticks, on one track or after a tempo-only first track.
@@ -313,7 +310,9 @@ TEST (GroovePage, MidiImport)
         EXPECT_EQ (import (f), before) << f.getFileName();
         EXPECT_EQ (dialogs.messages.size(), 1) << f.getFileName();
         if (f.getFileName() == "smpte.mid")
+        {
             EXPECT_TRUE (dialogs.messages[0].contains ("SMPTE"));
+        }
     }
 }
 

@@ -14,9 +14,9 @@ bool isFullOrder (const juce::String& order)
 }
 } // namespace
 
-FxOrderToolBar::DemoToolbarItemFactory::CustomToolbarButton::CustomToolbarButton (int itemId, const juce::String& text,
+FxOrderToolBar::DemoToolbarItemFactory::CustomToolbarButton::CustomToolbarButton (int id, const juce::String& label,
                                                                                   std::unique_ptr<juce::Drawable> image)
-    : juce::ToolbarButton (itemId, text, std::move (image), nullptr)
+    : juce::ToolbarButton (id, label, std::move (image), nullptr)
 {
     setLookAndFeel (&look.get());
 }

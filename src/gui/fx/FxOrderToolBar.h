@@ -29,7 +29,7 @@ public:
         class CustomToolbarButton : public juce::ToolbarButton
         {
         public:
-            CustomToolbarButton (int itemId, const juce::String& text, std::unique_ptr<juce::Drawable> image);
+            CustomToolbarButton (int id, const juce::String& label, std::unique_ptr<juce::Drawable> image);
             ~CustomToolbarButton() override;
             bool getToolbarItemSizes (int toolbarDepth, bool isVertical, int& preferred, int& minimum,
                                       int& maximum) override;
