@@ -347,3 +347,17 @@ TEST (OrletPresets, SymlinkLoopsAndDeepFoldersEndTheScan)
     EXPECT_EQ (files, 1); // a.Orlet; the deep file lies below the cap
     EXPECT_TRUE (listing.topFiles.isEmpty()); // a FIFO is no preset
 }
+
+TEST (OrletPresets, ChooserWildcardsCoverEveryCase)
+{
+    const auto patterns = juce::StringArray::fromTokens (vxpreset::wildcardsIgnoringCase ({ "mid", "midi" }), ";", "");
+    EXPECT_EQ (patterns.size(), 8 + 16);
+    for (auto* name : { "groove.mid", "GROOVE.MID", "a.Midi", "b.mIdI" })
+    {
+        bool matched = false;
+        for (const auto& p : patterns)
+            matched = matched || juce::String (name).matchesWildcard (p, false);
+        EXPECT_TRUE (matched) << name;
+    }
+    EXPECT_FALSE (juce::String ("x.mdi").matchesWildcard (patterns[0], false));
+}

@@ -206,7 +206,7 @@ void Pellom_MainPanel::loadMidiButtonClicked()
 {
     midiFileChooser = std::make_unique<juce::FileChooser> (
         "Select Groove Template Midi File", juce::File::getSpecialLocation (juce::File::userDesktopDirectory),
-        "*.mid;*.midi;*.MID;*.MIDI;*.Mid;*.Midi");
+        vxpreset::wildcardsIgnoringCase ({ "mid", "midi" }));
     juce::Component::SafePointer<Pellom_MainPanel> safeThis (this);
     midiFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                   [safeThis] (const juce::FileChooser& fc)

@@ -63,6 +63,29 @@ bool hasExtensionIgnoringCase (const juce::File& file, const juce::String& exten
     return file.getFileExtension().equalsIgnoreCase (extension);
 }
 
+juce::String wildcardsIgnoringCase (const juce::StringArray& extensions)
+{
+    juce::StringArray patterns;
+    for (const auto& ext : extensions)
+    {
+        const auto lower = ext.toLowerCase();
+        const int n = lower.length();
+        if (n == 0 || n > 8)
+            continue;
+        for (int mask = 0; mask < (1 << n); ++mask)
+        {
+            juce::String variant;
+            for (int i = 0; i < n; ++i)
+            {
+                const auto c = lower[i];
+                variant += juce::String::charToString ((mask >> i) & 1 ? juce::CharacterFunctions::toUpperCase (c) : c);
+            }
+            patterns.addIfNotAlreadyThere ("*." + variant);
+        }
+    }
+    return patterns.joinIntoString (";");
+}
+
 juce::File withExtension (const juce::File& file, const juce::String& extension)
 {
     if (hasExtensionIgnoringCase (file, extension))

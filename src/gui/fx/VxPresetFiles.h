@@ -14,6 +14,10 @@ constexpr int maxFolderDepth = 8;
 
 bool hasExtensionIgnoringCase (const juce::File& file, const juce::String& extension);
 
+// Chooser wildcards for extensions in every mix of upper and lower case ("*.mid;*.miD;...;*.MID"): file
+// choosers here match their patterns case-sensitively.
+juce::String wildcardsIgnoringCase (const juce::StringArray& extensionsWithoutDot);
+
 // The path with the extension appended unless it already ends in it (in any case).
 juce::File withExtension (const juce::File& file, const juce::String& extension);
 

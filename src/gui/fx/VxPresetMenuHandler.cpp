@@ -154,7 +154,8 @@ void VxPresetMenuHandler::presetSaveHandler (int id, juce::Component* parent)
         return;
     }
 
-    fileChooser = std::make_unique<juce::FileChooser> (saveChooserTitle(), juce::File (startFolder), "*" + extension);
+    fileChooser = std::make_unique<juce::FileChooser> (saveChooserTitle(), juce::File (startFolder),
+                                                       vxpreset::wildcardsIgnoringCase ({ extension.substring (1) }));
     juce::Component::SafePointer<juce::Component> safeParent (parent);
     fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                                   | juce::FileBrowserComponent::warnAboutOverwriting,
