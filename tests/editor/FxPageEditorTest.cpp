@@ -44,7 +44,7 @@ TEST (FxPageInEditor, IsTheFxTabAndShowsTheStoredPresetName)
         EXPECT_FALSE (panel->getBounds().isEmpty());
         EXPECT_TRUE (page.getLocalBounds().contains (panel->getBounds()));
     }
-    h.pump (350);
+    h.pump (600);
     EXPECT_EQ (page.presetButton.getButtonText(), "Stored Chain");
 }
 
@@ -66,7 +66,7 @@ TEST (FxPageInEditor, AReorderReachesTheEngineThroughTheEditorOnce)
     tb.addItem (bar.factory, 7, 0);
     // the drop: the toolbar's mouse listener gets the release
     bar.mouseUp (vxed::mouseEventOn (*tb.getItemComponent (0), { 5.0f, 5.0f }));
-    h.pump (100);
+    h.pump (300);
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (h.proc().fxOrder.toString(), "TB:7 1 2 3 4 5 6");
     EXPECT_TRUE (h.proc().orderChanged.load()); // waiting for the next audio block

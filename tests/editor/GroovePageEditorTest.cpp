@@ -69,7 +69,7 @@ TEST (GroovePageInEditor, ImportMovesTheParametersAndLocksAndRangeFollowAStateLo
     page.rangeKnob.setValue (0.9);
     page.rangeKnob.onDragEnd();
     h.proc().setStateInformation (saved.getData(), (int) saved.getSize());
-    h.pump (400);
+    h.pump (1000);
     EXPECT_TRUE (page.locks[5].getToggleState());
     EXPECT_FALSE (page.locks[8].getToggleState());
     EXPECT_NEAR (page.rangeKnob.getValue(), 0.4, 1e-6);

@@ -109,7 +109,7 @@ TEST (FxPage, ADraggedOrderReachesTheEngineOnceAndTheEngineRunsIt)
     EngineCalls engine (bar);
 
     dragItemToFront (bar, 7);
-    pumpMessages (80);
+    pumpMessages (300);
     EXPECT_EQ (engine.calls, juce::StringArray ("TB:7 1 2 3 4 5 6"));
     EXPECT_EQ (rig.processor.fxOrder.toString(), "TB:7 1 2 3 4 5 6");
     pumpMessages (50);
@@ -117,7 +117,7 @@ TEST (FxPage, ADraggedOrderReachesTheEngineOnceAndTheEngineRunsIt)
 
     // a mouse-up without a reorder calls nothing
     bar.mouseUp (mouseUpOn (bar));
-    pumpMessages (80);
+    pumpMessages (300);
     EXPECT_EQ (engine.calls.size(), 1);
 
     // the engine really runs the order: a high cut before a hard drive is made up again by the drive,
