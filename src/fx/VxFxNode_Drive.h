@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include "fx/VxInPlaceNode.h"
 #include "fx/VxCornerFilters.h"
 
@@ -14,8 +15,22 @@ struct SDrive
     SampleType k = juce::MathConstants<SampleType>::pi / (SampleType) 10;
     SampleType pi = juce::MathConstants<SampleType>::pi;
 
-    // The approximation grows like 26 x past pi; beyond this bound its seventh power would overflow.
+    // The approximation only follows the sine within one period and grows like x^7 past it: arguments are
+    // wrapped into -pi..pi first, so a hot input folds back like a sine. A bound before the wrap keeps its
+    // arithmetic exact enough and infinities out.
     static constexpr SampleType argumentLimit = (SampleType) 4096;
+
+    static SampleType wrapToPeriod (SampleType x) noexcept
+    {
+        constexpr auto halfTurn = juce::MathConstants<SampleType>::pi;
+        if (x >= -halfTurn && x <= halfTurn)
+            return x;
+
+        constexpr auto turn = juce::MathConstants<SampleType>::twoPi;
+        x = juce::jlimit (-argumentLimit, argumentLimit, x);
+        x -= turn * std::nearbyint (x / turn);
+        return juce::jlimit (-halfTurn, halfTurn, x);
+    }
 
     void processBlock (const juce::dsp::ProcessContextReplacing<SampleType>& context, SampleType drive) noexcept
     {
@@ -34,7 +49,7 @@ struct SDrive
                 auto* data = block.getChannelPointer (ch);
 
                 for (size_t i = 0; i < block.getNumSamples(); ++i)
-                    data[i] = shaper (juce::jlimit (-argumentLimit, argumentLimit, data[i]));
+                    data[i] = shaper (wrapToPeriod (data[i]));
             }
         }
 
@@ -53,6 +68,7 @@ public:
     const juce::String getName() const override { return "Drive"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override {}
+    void clearMemory() override { filters.reset(); }
 
     void parameterChanged (const juce::String& id, float value) override;
 

@@ -28,8 +28,10 @@ TEST (DriveNode, ShaperValues)
         { 1.0f, -0.5f, -0.508f },
         { 1.0f, 0.0f, 0.0f },
         { 30.0f, 0.1f, 0.908f },     // drive 1: a = 3 pi, normalised by sin(pi / 2)
-        { 30.0f, 1.0f, -2.006f },    // folds over
-        { 30.0f, -1.0f, 2.006f },
+        { 30.0f, 1.0f, -2.0f },      // folds over like a sine: the argument 3 pi / 2 is wrapped to -pi / 2
+        { 30.0f, -1.0f, 2.0f },
+        { 30.0f, 0.3f, 1.9754f },    // 0.45 pi, inside one period: the fast sine itself (2 x 0.98769)
+        { 30.0f, 2.0f, 0.0f },       // 3 pi folds to pi
     };
 
     for (const auto& c : cases)
