@@ -180,7 +180,7 @@ void VxFxNode_Delay::parameterChanged (const juce::String& id, float value)
     }
     else if (id == "fx_delay_fb")
     {
-        feedbackTarget.store (juce::jmin (maxFeedback, 0.01f + 1.04f * std::pow (v, 0.88f)));
+        feedbackTarget.store (0.01f + 1.04f * std::pow (v, 0.88f));
         pending.fetch_or (pendingFeedback);
     }
     else if (id == "fx_delay_fbx")
@@ -368,6 +368,7 @@ void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::Mi
 
     // Blocks larger than prepared run in pieces the buffers can hold.
     inPieces (stereo, (size_t) bufferSize, [this] (Block& sub) { processChunk (sub); });
+    silenceIfNonFinite (stereo);
 }
 
 void VxFxNode_Delay::process (const juce::dsp::ProcessContextReplacing<float>& context)

@@ -40,9 +40,6 @@ public:
     int getRingLength() const noexcept { return ring.getLength(); }
     int getRingSize() const noexcept { return ring.getSize(); }
 
-    // Loop gain at full feedback stays below 1 so that every echo dies away once the input stops.
-    static constexpr float maxFeedback = 0.99f;
-
 private:
     enum PendingBits : unsigned
     {

@@ -113,7 +113,7 @@ TEST (DelayNode, TempoZeroOrNegativeGivesNoNaN)
     }
 }
 
-TEST (DelayNode, PingPongAtFullFeedbackAlternatesStaysBoundedAndDecays)
+TEST (DelayNode, PingPongAtFullFeedbackAlternatesAndStaysBounded)
 {
     DelayFixture f;
     setParam (f.node, "fx_delay_fb", 1.0f);
@@ -137,7 +137,8 @@ TEST (DelayNode, PingPongAtFullFeedbackAlternatesStaysBoundedAndDecays)
         EXPECT_LT (onLeft ? right : left, 1.0e-6 * (onLeft ? left : right));
     }
 
-    // Loud noise at full feedback: bounded while it plays, dying away once it stops.
+    // Loud noise at full feedback (a loop gain of 1.05): the soft clip bounds the loop while it plays, and
+    // once it stops the echoes never grow; they settle where the clip holds them.
     f.node.clearDelayBuf();
     setParam (f.node, "fx_delay_timel", 0.0f);
     setParam (f.node, "fx_delay_timer", 0.0f);
@@ -148,14 +149,62 @@ TEST (DelayNode, PingPongAtFullFeedbackAlternatesStaysBoundedAndDecays)
     render (f.node, loud, 512);
 
     EXPECT_TRUE (allFinite (loud));
-    EXPECT_LT (maxAbs (loud), 20.0f);
+    // Lines hold at most a quarter of the input plus the clip's 1: 3.9 x gain 3.5 x 1.25 at most.
+    EXPECT_LT (maxAbs (loud), 3.9f * 3.5f * 1.25f);
     const int s = (int) rate;
-    const double first = energy (loud, 0, s, 2 * s) + energy (loud, 1, s, 2 * s);
+    float playing = 0.0f, stopped = 0.0f;
+    for (int c = 0; c < 2; ++c)
+    {
+        playing = juce::jmax (playing, loud.getMagnitude (c, 0, s + 2000));
+        stopped = juce::jmax (stopped, loud.getMagnitude (c, s + 2000, 7 * s - 2000));
+    }
+    EXPECT_LE (stopped, playing);
     const double later = energy (loud, 0, 3 * s, 4 * s) + energy (loud, 1, 3 * s, 4 * s);
     const double last = energy (loud, 0, 7 * s, 8 * s) + energy (loud, 1, 7 * s, 8 * s);
-    EXPECT_GT (first, 1.0);
-    EXPECT_LT (later, 0.5 * first);
-    EXPECT_LT (last, 0.05 * first);
+    EXPECT_GT (last, 0.5 * later);
+    EXPECT_LT (last, 2.0 * later);
+}
+
+// The feedback knob reaches a loop gain of 1.05: at feedback 1 (loop gain 1) with cross-feed 1 a ping-pong
+// echo still sounds after 30 s, and at the top of the knob it settles at the steady level where the clip
+// holds it, never above what the input brought in or that level.
+TEST (DelayNode, PingPongEchoKeepsGoingAtFeedbackOneAndAbove)
+{
+    const float unityKnob = std::pow (0.99f / 1.04f, 1.0f / 0.88f);
+
+    for (float knob : { unityKnob, 1.0f })
+    {
+        SCOPED_TRACE (knob);
+        DelayFixture f;
+        setParam (f.node, "fx_delay_fb", knob);
+        setParam (f.node, "fx_delay_fbx", 1.0f);
+        setParam (f.node, "fx_delay_timel", 0.6f);
+        setParam (f.node, "fx_delay_timer", 0.6f);
+        setParam (f.node, "fx_delay_mix", 1.0f);
+        f.settleAndClear();
+
+        auto b = makeBuffer (2, (int) (31.0 * rate));
+        fillNoise (b, 0.5f, 21, 0, (int) (0.1 * rate));
+        render (f.node, b, 512);
+        ASSERT_TRUE (allFinite (b));
+
+        const int s = (int) rate;
+        auto level = [&] (int from, int to) { return (energy (b, 0, from * s, to * s) + energy (b, 1, from * s, to * s)) / (2.0 * (to - from) * s); };
+        const double at20 = level (20, 22), at29 = level (29, 31);
+        // Still clearly audible after 30 s: above -50 dBFS RMS.
+        EXPECT_GT (at29, 1.0e-5);
+
+        if (knob == 1.0f)
+        {
+            // Steady: within 1 dB over the last ten seconds.
+            EXPECT_NEAR (10.0 * std::log10 (at29 / at20), 0.0, 1.0);
+            // The clip holds each line near 0.0476 (1.05 z / (1 + 1.05 z) = z), so 3.9 x that at the output.
+            float tail = 0.0f;
+            for (int c = 0; c < 2; ++c)
+                tail = juce::jmax (tail, b.getMagnitude (c, s, b.getNumSamples() - s));
+            EXPECT_LT (tail, juce::jmax (b.getMagnitude (0, 0, s), 3.9f * 0.06f));
+        }
+    }
 }
 
 TEST (DelayNode, ClearDelayBufRemovesEveryEchoAtOnce)
@@ -202,5 +251,6 @@ TEST (DelayNode, FeedbackAndFilterCutoffsStayBelowNyquistAtLowRates)
     render (f.node, b, 256);
     EXPECT_TRUE (allFinite (b));
     EXPECT_LT (maxAbs (b), 20.0f);
-    EXPECT_LT (energy (b, 0, 5 * 22050, 6 * 22050), 0.2 * energy (b, 0, 22050, 2 * 22050));
+    // At full feedback the echoes settle where the clip holds them; they never grow.
+    EXPECT_LT (energy (b, 0, 5 * 22050, 6 * 22050), energy (b, 0, 22050, 2 * 22050));
 }
