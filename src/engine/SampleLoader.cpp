@@ -100,6 +100,20 @@ SampleLoader::Result SampleLoader::load()
     return Result::loaded;
 }
 
+// A damaged float file may hold NaN, infinities or values near the float limit; any gain after them gives
+// infinities that never leave the voices and effects again. NaN becomes 0 and the rest is kept within a
+// bound far above full scale, so loud float files still keep their shape.
+static void clampDecoded (juce::AudioBuffer<float>& buffer) noexcept
+{
+    constexpr float bound = 64.0f;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* d = buffer.getWritePointer (ch);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            d[i] = std::isnan (d[i]) ? 0.0f : juce::jlimit (-bound, bound, d[i]);
+    }
+}
+
 SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source,
                                                double rate, juce::AudioBuffer<float>& out)
 {
@@ -162,6 +176,9 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         if (! reader->read (&input, 0, inLength, 0, true, true))
             return Result::cannotDecode;
 
+        if (reader->usesFloatingPointData)
+            clampDecoded (input);
+
         out.setSize (numChannels, outLength);
 
         for (int ch = 0; ch < numChannels; ++ch)
@@ -173,17 +190,8 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         }
     }
 
-    // A damaged float file may hold NaN or infinities; they would never leave the voices and effects again.
     if (reader->usesFloatingPointData)
-    {
-        for (int ch = 0; ch < out.getNumChannels(); ++ch)
-        {
-            auto* d = out.getWritePointer (ch);
-            for (int i = 0; i < out.getNumSamples(); ++i)
-                if (! std::isfinite (d[i]))
-                    d[i] = 0.0f;
-        }
-    }
+        clampDecoded (out);
 
     return Result::loaded;
 }

@@ -48,6 +48,31 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
 
+    // Clears everything the node remembers between blocks (lines, filter and envelope states), so that a
+    // non-finite value caught in them is gone. The default is reset().
+    virtual void clearMemory() { reset(); }
+
+    // Called at the end of a node's block: a non-finite sample in the output means the node's memory holds
+    // one, which would otherwise sound (or stay silent) for good. The block goes silent and the memory is
+    // cleared, so the next block starts clean. Returns whether it had to.
+    bool silenceIfNonFinite (juce::dsp::AudioBlock<float>& block) noexcept
+    {
+        float probe = 0.0f;
+        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+        {
+            const auto* d = block.getChannelPointer (ch);
+            for (size_t i = 0; i < block.getNumSamples(); ++i)
+                probe += d[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
+        }
+
+        if (probe == 0.0f)
+            return false;
+
+        block.clear();
+        clearMemory();
+        return true;
+    }
+
     juce::SharedResourcePointer<FxChainShared> shared;
     juce::dsp::ProcessSpec spec { 10000.0, 512, 2 };
     float bpm = 120.0f;

@@ -111,6 +111,14 @@ void VxFxNode_Lofi::reset()
     dryBuffer.clear();
 }
 
+void VxFxNode_Lofi::clearMemory()
+{
+    reset();
+    std::fill (std::begin (integrator), std::end (integrator), 0.0f);
+    std::fill (std::begin (previous), std::end (previous), 0.0f);
+    held = 0.0f;
+}
+
 void VxFxNode_Lofi::fillDither (int numSamples, float amount) noexcept
 {
     // One value per sample position, shared by both channels.
@@ -307,10 +315,12 @@ void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contex
 void VxFxNode_Lofi::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
 {
     processAll (block, false);
+    silenceIfNonFinite (block);
 }
 
 void VxFxNode_Lofi::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto out = replacingOutput (context);
     processAll (out, true);
+    silenceIfNonFinite (out);
 }

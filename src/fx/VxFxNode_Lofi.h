@@ -15,6 +15,7 @@ public:
     const juce::String getName() const override { return "Lofi"; }
     void prepareToPlay (double sampleRate, int maximumBlockSize) override;
     void reset() override;
+    void clearMemory() override;
 
     using OrletProcBase::processBlock;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;

@@ -304,6 +304,7 @@ void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetSca
         return;
 
     inPieces (stereo, (size_t) bufferSize, [this, wetScale] (Block& sub) { mixChunk (sub, wetScale); });
+    silenceIfNonFinite (stereo);
 }
 
 void VxFxNode_ModFX::process (const juce::dsp::ProcessContextReplacing<float>& context)

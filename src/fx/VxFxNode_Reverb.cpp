@@ -112,6 +112,7 @@ void VxFxNode_Reverb::processBlock (juce::dsp::AudioBlock<float>& block, juce::M
 
     // Blocks larger than prepared run in pieces the buffers can hold.
     inPieces (block, (size_t) bufferSize, [this] (Block& sub) { processChunk (sub); });
+    silenceIfNonFinite (block);
 }
 
 void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)

@@ -14,9 +14,14 @@ public:
     {
         auto out = vxfx::replacingOutput (context);
         processInPlace (out);
+        silenceIfNonFinite (out);
     }
 
-    void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&) override { processInPlace (block); }
+    void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&) override
+    {
+        processInPlace (block);
+        silenceIfNonFinite (block);
+    }
 
 protected:
     virtual void processInPlace (juce::dsp::AudioBlock<float>& block) noexcept = 0;
