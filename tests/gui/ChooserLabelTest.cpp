@@ -1,6 +1,7 @@
 #include "GuiTestHelpers.h"
 #include "gui/base/VxCLAF_Choosers.h"
 #include "gui/base/VxCLAF_Labels.h"
+#include "gui/base/VxCLAF_IconButtons.h"
 
 namespace
 {
@@ -123,7 +124,7 @@ TEST (Choosers, TableBoxByName)
     VxCLAF_TableMenu look;
     auto slice = makeBox (100, 30, 8, 2, "slice");
     auto other = makeBox (100, 30, 8, 2, "other");
-    EXPECT_FLOAT_EQ (look.getComboBoxFont (*slice).getHeight(), (float) slice->proportionOfHeight (0.65f));
+    EXPECT_NEAR (look.getComboBoxFont (*slice).getHeightInPoints(), (float) slice->proportionOfHeight (0.65f), 1.0e-3f);
     EXPECT_LT (look.getComboBoxFont (*other).getHeight(), 1.0f);
 
     auto shape = makeBox (100, 30, 8, 2, "shape");
@@ -249,3 +250,130 @@ TEST (Tabs, AreaBehindFrontButton)
     EXPECT_GT (img.getPixelAt (100, 37).getAlpha(), 0);
 }
 } // namespace
+
+namespace
+{
+// Height in pixels of the ink a label's text leaves when drawn in its own font and bounds.
+int digitInkHeight (const juce::Label& label, const juce::String& text)
+{
+    const auto img = vxtest::paintToImage (label.getWidth(), label.getHeight(), [&] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colours::white);
+        g.setFont (label.getFont());
+        g.drawText (text, label.getLocalBounds(), label.getJustificationType(), false);
+    });
+    return vxtest::inkBounds (img, 100).getHeight();
+}
+} // namespace
+
+// The text boxes' labels are set at the point height the look gives (a font height of that size left the
+// digits 28 % small: 5-pixel digits in a 22-pixel box).
+TEST (Choosers, BoxTextIsBuiltAtItsPointHeight)
+{
+    VxCLAF_SliceMenu slice;
+    VxCLAF_TableMenu table;
+    VxCLAF_StartSizeMenu startSize;
+    VxCLAF_ChainerStepMenu chainer;
+    VxCLAF_AutoSliceMenu autoSlice;
+
+    struct Case { const char* look; juce::LookAndFeel* lf; const char* name; float proportion; };
+    const Case cases[] {
+        { "slice", &slice, "", 0.5f },         { "table", &table, "slice", 0.65f }, { "start/size", &startSize, "", 0.49f },
+        { "chainer", &chainer, "", 0.49f },    { "auto-slice", &autoSlice, "", 0.7f },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (int h : { 22, 40 })
+        {
+            SCOPED_TRACE (testing::Message() << c.look << " at height " << h);
+            auto box = makeBox (120, h, 16, 7, c.name);
+            juce::Label label;
+            c.lf->positionComboBoxText (*box, label);
+
+            const float points = (float) box->proportionOfHeight (c.proportion);
+            EXPECT_NEAR (label.getFont().getHeightInPoints(), points, 0.01f);
+            EXPECT_NEAR (c.lf->getComboBoxFont (*box).getHeightInPoints(), points, 0.01f);
+
+            // Saira's digits stand about 0.7 of the point height tall.
+            const int ink = digitInkHeight (label, "8");
+            EXPECT_GE (ink, (int) (0.62f * points)) << "digits " << ink << " px";
+            EXPECT_LE (ink, (int) std::ceil (0.8f * points) + 1);
+        }
+    }
+}
+
+// The OPEN, CLOSED and loudspeaker row icons are turned by 7 pi / 4 when drawn; their art is drawn turned the
+// other way, so what shows reads upright: its straight edges run level and plumb, not at 45 degrees.
+TEST (Labels, TurnedRowIconsReadUpright)
+{
+    // Share of the long straight edges that run level or plumb, and whether the longest one does.
+    struct Edges { double share; bool longestStraight; };
+    const auto edges = [] (const juce::Path& p)
+    {
+        int lines = 0, straight = 0;
+        float longest = 0.0f;
+        bool longestStraight = false;
+        const float minLength = 0.05f * juce::jmax (p.getBounds().getWidth(), p.getBounds().getHeight());
+        juce::Path::Iterator it (p);
+        float x = 0, y = 0, startX = 0, startY = 0;
+        while (it.next())
+        {
+            if (it.elementType == juce::Path::Iterator::startNewSubPath)
+            {
+                x = startX = it.x1;
+                y = startY = it.y1;
+                continue;
+            }
+            float nx = x, ny = y;
+            bool isLine = false;
+            if (it.elementType == juce::Path::Iterator::lineTo) { nx = it.x1; ny = it.y1; isLine = true; }
+            else if (it.elementType == juce::Path::Iterator::closePath) { nx = startX; ny = startY; isLine = true; }
+            else if (it.elementType == juce::Path::Iterator::quadraticTo) { nx = it.x2; ny = it.y2; }
+            else if (it.elementType == juce::Path::Iterator::cubicTo) { nx = it.x3; ny = it.y3; }
+
+            // Arcs come as many short lines: only the long straight edges count.
+            const float dx = std::abs (nx - x), dy = std::abs (ny - y), len = std::hypot (dx, dy);
+            if (isLine && len > minLength)
+            {
+                const bool levelOrPlumb = dx < 0.03f * len || dy < 0.03f * len;
+                ++lines;
+                straight += levelOrPlumb ? 1 : 0;
+                if (len > longest)
+                {
+                    longest = len;
+                    longestStraight = levelOrPlumb;
+                }
+            }
+            x = nx;
+            y = ny;
+        }
+        return Edges { lines > 0 ? (double) straight / lines : 0.0, longestStraight };
+    };
+
+    // The signs are all level and plumb strokes; the loudspeaker has its slanted cone and the arcs' ends, but
+    // its longest edge, the back of the cone, stands plumb.
+    for (auto [key, share] : { std::pair { "atk", 0.8 }, std::pair { "gate", 0.8 }, std::pair { "lev", 0.3 } })
+    {
+        SCOPED_TRACE (key);
+        juce::Path icon;
+        juce::Rectangle<float> area;
+        ASSERT_TRUE (vxRowIcon (key, { 0.0f, 0.0f, 60.0f, 60.0f }, false, icon, area));
+        const auto e = edges (icon);
+        EXPECT_GT (e.share, share);
+        EXPECT_TRUE (e.longestStraight);
+    }
+
+    // Drawn by the label look: the OPEN and CLOSED signs are wider than tall, as a level sign is (turned by
+    // 45 degrees they would fill a square).
+    VxCLAF_StepParamSvgLabel look;
+    for (const char* key : { "atk", "gate" })
+    {
+        juce::Label label ({}, key);
+        label.setSize (80, 80);
+        label.setColour (juce::Label::backgroundColourId, juce::Colour (0x00000000u));
+        label.setColour (juce::Label::textColourId, juce::Colour (0xffffffffu));
+        const auto ink = vxtest::inkBounds (vxtest::paintToImage (80, 80, [&] (juce::Graphics& g) { look.drawLabel (g, label); }));
+        EXPECT_GT ((double) ink.getWidth() / ink.getHeight(), 1.08) << key << " " << ink.toString();
+    }
+}

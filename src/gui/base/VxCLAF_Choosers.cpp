@@ -73,9 +73,10 @@ juce::Rectangle<float> innerBox (juce::ComboBox& box)
     return { 1.0f, 1.0f, (float) juce::jmax (0, box.getWidth() - 2), (float) juce::jmax (0, box.getHeight() - 2) };
 }
 
-juce::Font boxFont (float height)
+// Box label fonts are given by point height (a font height that size would draw the glyphs 28 % small).
+juce::Font boxFont (float pointHeight)
 {
-    return juce::Font ("Bold", height, juce::Font::bold);
+    return vxBoldFontAtPoints ("Bold", pointHeight);
 }
 
 void placeLabel (juce::ComboBox& box, juce::Label& label, juce::Rectangle<int> bounds, juce::Font f, juce::Justification j)
@@ -90,8 +91,7 @@ void placeLabel (juce::ComboBox& box, juce::Label& label, juce::Rectangle<int> b
 // The icon boxes' label font: as high as the box's zero proportion, in points.
 juce::Font iconBoxFont (juce::ComboBox& box)
 {
-    const float h = (float) box.proportionOfHeight (0.0f);
-    return boxFont (h).withPointHeight (h);
+    return boxFont ((float) box.proportionOfHeight (0.0f));
 }
 
 void placeIconBoxLabel (juce::ComboBox& box, juce::Label& label, juce::Font f)
