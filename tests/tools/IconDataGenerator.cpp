@@ -1,7 +1,7 @@
 // Converts the vector icons in resources/icons/*.svg into JUCE path data (the format that
 // juce::Path::loadPathFromData reads) and writes src/gui/base/VxIconData.h and VxIconData.cpp.
-// Each SVG holds <path d="..."/> elements and a fill-rule ("evenodd" or "nonzero") on its root;
-// the file name is the symbol name.
+// Each SVG holds <path d="..."/> elements, optionally inside <g transform="rotate(a cx cy)"> groups, and a
+// fill-rule ("evenodd" or "nonzero") on its root; the file name is the symbol name.
 //
 //   ninja -C build vandra_icon_gen
 //   ./build/tests/tools/vandra_icon_gen resources/icons src/gui/base      (from the repository root)
@@ -11,6 +11,44 @@
 
 namespace
 {
+// A group's transform; only "rotate(degrees [cx cy])" is understood (clockwise on screen, as in SVG).
+juce::AffineTransform groupTransform (const juce::XmlElement& group)
+{
+    const auto text = group.getStringAttribute ("transform").trim();
+    if (! text.startsWith ("rotate("))
+        return {};
+
+    auto numbers = juce::StringArray::fromTokens (text.fromFirstOccurrenceOf ("(", false, false).upToFirstOccurrenceOf (")", false, false),
+                                                  " ,", "");
+    numbers.removeEmptyStrings();
+    if (numbers.isEmpty())
+        return {};
+
+    const auto angle = juce::degreesToRadians (numbers[0].getFloatValue());
+    if (numbers.size() >= 3)
+        return juce::AffineTransform::rotation (angle, numbers[1].getFloatValue(), numbers[2].getFloatValue());
+    return juce::AffineTransform::rotation (angle);
+}
+
+void addPaths (const juce::XmlElement& parent, const juce::AffineTransform& transform, juce::Path& result, bool& evenOdd)
+{
+    for (auto* e : parent.getChildIterator())
+    {
+        if (e->hasTagName ("path"))
+        {
+            auto p = juce::Drawable::parseSVGPath (e->getStringAttribute ("d"));
+            p.applyTransform (transform);
+            result.addPath (p);
+            if (e->getStringAttribute ("fill-rule") == "evenodd")
+                evenOdd = true;
+        }
+        else if (e->hasTagName ("g"))
+        {
+            addPaths (*e, groupTransform (*e).followedBy (transform), result, evenOdd);
+        }
+    }
+}
+
 juce::Path pathFromSvg (const juce::File& file)
 {
     juce::Path result;
@@ -19,15 +57,7 @@ juce::Path pathFromSvg (const juce::File& file)
         return result;
 
     bool evenOdd = xml->getStringAttribute ("fill-rule") == "evenodd";
-    for (auto* e : xml->getChildIterator())
-    {
-        if (e->hasTagName ("path"))
-        {
-            result.addPath (juce::Drawable::parseSVGPath (e->getStringAttribute ("d")));
-            if (e->getStringAttribute ("fill-rule") == "evenodd")
-                evenOdd = true;
-        }
-    }
+    addPaths (*xml, {}, result, evenOdd);
     result.setUsingNonZeroWinding (! evenOdd);
     return result;
 }
