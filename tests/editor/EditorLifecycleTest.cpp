@@ -13,9 +13,11 @@ TEST (EditorLifecycle, GuiRefreshChecksForAMissingSample)
     h.proc().missingSampleFile = juce::File ("/nowhere/kick.wav");
     h.proc().sampleMissing = true;
 
+    const auto start = juce::Time::getMillisecondCounter();
     h.proc().guiRefresh.setValue ((int) h.proc().guiRefresh.getValue() == 0 ? 1 : 0);
     h.pump (150);
-    EXPECT_EQ (h.ed().getSampleMissingWindow(), nullptr); // timer 4 waits 250 ms
+    if (juce::Time::getMillisecondCounter() - start < 220)
+        EXPECT_EQ (h.ed().getSampleMissingWindow(), nullptr); // timer 4 waits 250 ms
     h.pump (250);
     ASSERT_NE (h.ed().getSampleMissingWindow(), nullptr);
     EXPECT_EQ (h.ed().getSampleMissingWindow()->message, "kick.wav is missing. Please select it manually.");

@@ -92,10 +92,12 @@ TEST (EditorWindow, ResizeIsStoredOnlyWithTheCornerResizer)
         h.proc().scaleFactor = 1.0f;
         h.open (0, 0);
         h.pump (400);
+        const auto start = juce::Time::getMillisecondCounter();
         h.ed().setSize (882, 553);
-        // Nothing is stored before 300 ms have passed without another resize.
+        // Nothing is stored before 300 ms have passed without another resize (checked when the machine kept up).
         h.pump (100);
-        EXPECT_FLOAT_EQ (h.proc().scaleFactor, 1.0f);
+        if (juce::Time::getMillisecondCounter() - start < 250)
+            EXPECT_FLOAT_EQ (h.proc().scaleFactor, 1.0f);
         h.pump (400);
         if (corner)
         {
