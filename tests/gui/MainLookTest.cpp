@@ -190,11 +190,19 @@ TEST (ToolbarLooks, LabelFillAndBrightText)
     EXPECT_TRUE (vxtest::pixelIs (img, 0, 0, bg, 40));
     // the text colour is the background brightened by 3.8: the text is far lighter than the fill
     const auto text = labelTextBounds<VxCLAF_ToolbarButton> ("EQ", 100, 30);
-    int brightest = 0;
+    // The text is the fill brightened by 3.8 (under the glass like the fill): the brightest text pixel stands
+    // far above the brightest pixel the same label shows without text.
+    const auto blank = vxtest::paintToImage (100, 30, [&] (juce::Graphics& g) { look.paintToolbarButtonLabel (g, 0, 0, 100, 30, "", item); });
+    float withText = 0.0f, without = 0.0f;
     for (int y = text.getY(); y < text.getBottom(); ++y)
         for (int x = text.getX(); x < text.getRight(); ++x)
-            brightest = juce::jmax (brightest, (int) img.getPixelAt (x, y).getBrightness() * 255);
-    EXPECT_GT (img.getPixelAt (text.getCentreX(), text.getCentreY()).getBrightness() + 0.3f, bg.getBrightness());
+        {
+            withText = juce::jmax (withText, img.getPixelAt (x, y).getBrightness());
+            without = juce::jmax (without, blank.getPixelAt (x, y).getBrightness());
+        }
+    EXPECT_GT (withText, without + 0.2f);
+    // and it is a light grey-pink, not a saturated red: brightening by 3.8 takes the colour most of the way to white
+    EXPECT_LT (img.getPixelAt (0, 0).getBrightness() + 0.2f, withText);
 }
 
 TEST (ToolbarLooks, ToolbarButtonFacesFollowToggleState)
