@@ -101,7 +101,7 @@ void addChooserAndLabelSheets (ContactSheet& sheet)
     sheet.section ("Tab bar and labels");
     auto tabs = std::make_shared<VxCLAF_TabbedComp>();
     tabs->setColour (juce::TabbedButtonBar::frontTextColourId, juce::Colour (0xff272725u));
-    tabs->setColour (juce::TabbedButtonBar::tabTextColourId, juce::Colour (0xff272725u).withAlpha (0.5f));
+    tabs->setColour (juce::TabbedButtonBar::tabTextColourId, juce::Colour (0xff272725u).withAlpha (0.8f));
     sheet.cell ("TabbedComp (tabs at the top, SLICER in front)", 480, 34, [tabs] (juce::Graphics& g, juce::Rectangle<int> r)
     {
         juce::TabbedComponent tc (juce::TabbedButtonBar::TabsAtTop);

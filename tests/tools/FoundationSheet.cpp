@@ -109,14 +109,16 @@ void addBaseLook (ContactSheet& sheet)
                        juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::QuestionIcon })
     {
         const char* names[] = { "alert: no icon", "alert: question", "alert: warning", "alert: info" };
-        sheet.cell (names[(int) icon], 260, 130, [icon] (juce::Graphics& g, juce::Rectangle<int> r)
+        // As an alert window sizes itself: the text's own width, plus the room the look gives an icon.
+        const int iconSpace = icon == juce::MessageBoxIconType::NoIcon ? 0 : 80;
+        sheet.cell (names[(int) icon], 280 + iconSpace, 130, [icon, iconSpace] (juce::Graphics& g, juce::Rectangle<int> r)
         {
             juce::AttributedString s;
             s.append ("Overwrite existing file?\n", juce::Font ("Medium", 1.0f, juce::Font::bold).withPointHeight (16.24f), juce::Colours::white);
             s.append ("The preset will be replaced.", juce::Font ("Medium", 1.0f, juce::Font::bold).withPointHeight (15.96f), juce::Colours::white);
             juce::TextLayout layout;
-            layout.createLayout (s, 220.0f);
-            VxCLAF_Base::paintAlertBox (g, r, icon, false, juce::Colours::white, { 20, 20, 230, 60 }, layout);
+            layout.createLayout (s, 240.0f);
+            VxCLAF_Base::paintAlertBox (g, r, icon, false, juce::Colours::white, { 20, 20, 240 + iconSpace, 60 }, layout);
         });
     }
 

@@ -257,10 +257,12 @@ void addButtons (ContactSheet& sheet)
                      [name] (juce::TextButton& b) { b.setName (name); colours (b, 0xff181820, 0xffe1e1d6, 0, 0); }, juce::Colour (0xff4e7496u));
     }
     buttonCells (sheet, "LofiMode", makeLook<VxCLAF_LofiModeButton>(), 60, 24, "BIT", [] (juce::TextButton& b) { colours (b, 0xffe1e1d6, 0xffe1e1d6, 0xff181820, 0xffe1e1d6); }, juce::Colour (0xfff55b1du));
-    buttonCells (sheet, "PanelSel", makeLook<VxCLAF_PanelSelButton>(), 80, 24, "PATTERN", grey);
+    // Light faces take dark text, the coloured on face light text, so every state reads.
+    const auto light = [] (juce::TextButton& b) { colours (b, 0xffdbd3d1, 0xff41a49e, 0xff272725, 0xffffffff); };
+    buttonCells (sheet, "PanelSel", makeLook<VxCLAF_PanelSelButton>(), 80, 24, "PATTERN", light);
     buttonCells (sheet, "Arranger", makeLook<VxCLAF_ArrangerButton>(), 30, 30, "", [] (juce::TextButton& b) { colours (b, 0xff41a49e, 0, 0, 0); });
-    buttonCells (sheet, "ArrangerOpen", makeLook<VxCLAF_ArrangerOpenButton>(), 140, 24, "arranger", grey);
-    buttonCells (sheet, "Mono", makeLook<VxCLAF_MonoButton>(), 60, 24, "Mono", grey);
+    buttonCells (sheet, "ArrangerOpen", makeLook<VxCLAF_ArrangerOpenButton>(), 140, 24, "arranger", light);
+    buttonCells (sheet, "Mono", makeLook<VxCLAF_MonoButton>(), 60, 24, "Mono", light);
     buttonCells (sheet, "DetOnOff", makeLook<VxCLAF_DetOnOffButton>(), 90, 22, "x", [] (juce::TextButton& b) { colours (b, 0xffdddddd, 0xff41a49e, 0xffdddddd, 0xff181820); });
 
     auto tick = makeLook<VxCLAF_TickButton>();
