@@ -170,18 +170,19 @@ TEST (AutoSliceStrip, SliderSweepSlicesOnceAtTheLastValueAndStoresIt)
 
 TEST (AutoSliceStrip, StoredSettingsOpenTheDetectorSetWithoutSlicing)
 {
-    ViewRig rig;
-    rig.store ({ 0.0, 0.5 }, 1.0);
+    ViewRig rig (false);
+    auto& t = rig.p.sliceData.slicePoints;
+    t.setProperty (SliceData::sliceKey (1), 0.0, nullptr);
+    t.setProperty (SliceData::sliceKey (2), 0.5, nullptr);
     auto ui = rig.p.getValueTreeState().state.getChildWithName ("uistate");
     ui.setProperty ("detector_onoff", 1.0, nullptr);
     ui.setProperty ("detector_sens", 0.25, nullptr);
 
-    AutoSliceCtrlPanel strip;
-    rig.view->addAndMakeVisible (strip);
-    strip.setBounds (0, 0, 360, 24);
-    strip.setAttachments (rig.p.getValueTreeState());
+    rig.open();
+    auto& strip = rig.strip();
     EXPECT_TRUE (strip.detectorButton.getToggleState());
     EXPECT_TRUE (strip.sensSlider.isVisible());
+    EXPECT_TRUE (strip.reloadButton.isVisible());
     EXPECT_FALSE (strip.sliceCountChooser.isVisible());
     EXPECT_EQ (strip.sensSlider.getValue(), 0.25);
     pumpMessages (60);
@@ -191,7 +192,6 @@ TEST (AutoSliceStrip, StoredSettingsOpenTheDetectorSetWithoutSlicing)
     ui.setProperty ("detector_sens", std::numeric_limits<double>::quiet_NaN(), nullptr);
     strip.setAttachments (rig.p.getValueTreeState());
     EXPECT_EQ (strip.sensSlider.getValue(), 0.0);
-    rig.view->removeChildComponent (&strip);
 }
 
 TEST (AutoSliceStrip, OnsetSlicingWithNothingAnalysedChangesNothing)

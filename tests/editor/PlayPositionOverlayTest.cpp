@@ -56,21 +56,59 @@ TEST (PlayPositionOverlay, DrawsNothingForASecondThenOneColumnPerVoice)
     EXPECT_TRUE (whiteColumns (render (overlay)).empty());
 }
 
-TEST (PlayPositionOverlay, ViewDestroyedWithinTheFirstSecondIsSafe)
+TEST (PlayPositionOverlay, EditorClosedWithinTheFirstSecondIsSafe)
 {
+    ViewRig rig (false);
     for (int i = 0; i < 3; ++i)
     {
-        ViewRig rig;
-        rig.positions = { 0.5f };
+        rig.open();
         pumpMessages (50);
+        rig.harness.close();
     }
     pumpMessages (1100);
+}
+
+TEST (PlayPositionOverlay, LinesFollowThePlayingVoicesInTheEditor)
+{
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
 
     ViewRig rig;
-    rig.positions = { 0.25f, 0.5f };
-    pumpMessages (1150);
+    ASSERT_TRUE (rig.loadSample (wav));
+    rig.store ({ 0.0, 0.25, 0.5, 0.75 }, 1.0);
+    for (int st = 0; st < 16; ++st)
+    {
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindOnOff, st), 1.0f);
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st), (float) (st % 4));
+    }
     auto& o = rig.view->getPlayPosOverlay();
+
+    // Playing, but within the first second: nothing is drawn.
+    rig.head.playing = true;
+    auto play = [&rig] (int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            rig.p.processBlock (buffer, midi);
+            rig.head.ppq += 512 * 120.0 / (60.0 * 48000.0);
+        }
+    };
+    play (20);
+    o.timerCallback();
+    EXPECT_TRUE (o.getLinePath().isEmpty());
+
+    pumpMessages (1100);
     ASSERT_TRUE (o.hasStarted());
-    EXPECT_EQ (whiteColumns (render (o)),
-               (std::vector<int> { (int) (o.getWidth() * (double) 0.25f), (int) (o.getWidth() * (double) 0.5f) }));
+    play (20);
+    o.timerCallback();
+    std::vector<int> expected;
+    for (int i = 0; i < 8; ++i)
+        if (const auto pos = rig.p.engine->getVoicePosition (i); pos > 0.0f)
+            expected.push_back ((int) (o.getWidth() * (double) pos));
+    std::sort (expected.begin(), expected.end());
+    ASSERT_FALSE (expected.empty());
+    EXPECT_EQ (whiteColumns (render (o)), expected);
 }

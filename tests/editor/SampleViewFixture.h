@@ -5,6 +5,7 @@
 #include "core/PluginProcessor.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/VxAudioThumb.h"
+#include "EditorHarness.h"
 #include "PlaybackRig.h"
 #include "TestFiles.h"
 
@@ -15,25 +16,29 @@
 
 namespace sampleview
 {
-// A processor with its editor and the sample view inside it, as a host opens it.
+// The real editor on a prepared processor, with the sample view of its SLICER page.
 struct ViewRig
 {
-    ViewRig()
+    explicit ViewRig (bool openNow = true) : harness (false, 0, 0, 48000.0, 512), p (harness.proc())
     {
         head.rate = 48000.0;
         p.setPlayHead (&head);
-        p.prepareToPlay (48000.0, 512);
-        editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (p.createEditor()));
-        view = std::make_unique<VxSliceEditor> (p.sliceData, p.samplePath, [this] { return positions; }, p.onsetDetector);
-        view->setAttachments (p.getValueTreeState());
-        editor->addAndMakeVisible (*view);
-        view->setBounds (8, 60, 1160, 190);
+        if (openNow)
+            open();
     }
 
     ~ViewRig()
     {
-        view.reset();
-        editor.reset();
+        harness.close();
+        p.setPlayHead (nullptr);
+    }
+
+    void open()
+    {
+        harness.open();
+        editor = &harness.ed();
+        view = harness.slicerPage().sliceEditor.get();
+        pumpMessages (10);
     }
 
     SlicePointsOverlay& overlay() { return view->getSlicePointsOverlay(); }
@@ -88,10 +93,10 @@ struct ViewRig
     }
 
     FakePlayHead head;
-    VandraAudioProcessor p;
-    std::unique_ptr<VandraAudioProcessorEditor> editor;
-    std::vector<float> positions;
-    std::unique_ptr<VxSliceEditor> view;
+    vxed::EditorHarness harness;
+    VandraAudioProcessor& p;
+    VandraAudioProcessorEditor* editor = nullptr;
+    VxSliceEditor* view = nullptr;
 };
 
 // A mouse event on `target` at `pos` (target coordinates), pressed at `downPos`.

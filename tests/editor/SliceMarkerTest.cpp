@@ -80,7 +80,7 @@ TEST (SliceMarkers, RightClickAddsAndTellsTheGridOnlyInsideTheSet)
     const float x = rig.xOf (0.375);
     rightClickOverlay (o, x);
     EXPECT_EQ (rig.labels(), L ({ "1", "2", "3", "4", "E" }));
-    EXPECT_DOUBLE_EQ (rig.slice (3), (double) ((float) (int) x / (float) o.getWidth()));
+    EXPECT_DOUBLE_EQ (rig.slice (3), (double) ((float) juce::roundToInt (x) / (float) o.getWidth()));
     EXPECT_DOUBLE_EQ (rig.slice (4), 0.5);
     EXPECT_EQ (rig.end(), 1.0);
     ASSERT_EQ (rig.calls.size(), 1u);

@@ -4,6 +4,7 @@
 #include "EditorHarness.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
 #include "gui/fx/Pellom_MainPanel.h"
+#include "PlaybackRig.h"
 
 #include <cstdio>
 
@@ -73,10 +74,58 @@ void importGroove (vxed::EditorHarness& h)
     page->presetBar.setPresetNameDisp ("Lazy Swing");
 }
 
+// The SLICER page with a sample shown, eight slices and the play positions of a running sequence.
+void prepareSlicerWithSample (vxed::EditorHarness& h)
+{
+    static TempFolder folder;
+    static FakePlayHead head;
+    const auto file = folder.file ("Drum Loop.wav");
+    const double rate = 44100.0;
+    writeWav (file, rate, 2, (int) (4.0 * rate), [rate] (int ch, int i) {
+        const int hit = i / 11025, k = i % 11025;
+        const double freq = 70.0 + 90.0 * (hit % 3) + (hit % 4 == 2 ? 900.0 : 0.0);
+        const double decay = hit % 4 == 2 ? 700.0 : 2600.0;
+        const double noise = hit % 2 == 1 ? 0.35 * std::sin (i * 1.7) * std::sin (i * 0.31) : 0.0;
+        return (float) ((ch == 0 ? 0.85 : 0.7) * std::exp (-k / decay) * (std::sin (6.283185307 * freq * k / rate) + noise));
+    });
+
+    h.showTab (Vandra_MainPanel::tabSlicer);
+    head.rate = rate;
+    h.proc().setPlayHead (&head);
+    h.ed().loadAudioFile (file);
+    for (int wait = 0; wait < 500 && ! h.proc().engine->isReady(); ++wait)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        h.proc().processBlock (buffer, midi);
+        h.pump (2);
+    }
+
+    auto& view = *h.slicerPage().sliceEditor;
+    view.autoSlice (8);
+    h.proc().setMonoMode (false);
+    for (int st = 0; st < 16; ++st)
+        h.proc().setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st),
+                                      (float) ((st * 3) % 8));
+
+    // Past the overlay's first second, then a bar and a half of playing.
+    h.pump (1100);
+    head.playing = true;
+    for (int b = 0; b < 130; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        h.proc().processBlock (buffer, midi);
+        head.ppq += 512 * head.bpm / (60.0 * rate);
+    }
+    h.pump (60);
+}
+
 const std::vector<Page>& pages()
 {
     static const std::vector<Page> table = {
         { "slicer", [] (auto& h) { h.showTab (Vandra_MainPanel::tabSlicer); } },
+        { "slicer-sample", prepareSlicerWithSample },
         { "slicer-arranger", [] (auto& h) {
               h.showTab (Vandra_MainPanel::tabSlicer);
               h.slicerPage().openCloseSliceArranger (true);

@@ -1,6 +1,5 @@
 #include "gui/editor/AutoSliceCtrlPanel.h"
 
-#include "core/PluginProcessor.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/VxAudioThumb.h"
 
@@ -139,14 +138,14 @@ void AutoSliceCtrlPanel::detectorStateChanged()
 {
     updateGuiComp();
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        editor->getProcessor().setDetOnOff (detectorButton.getToggleState() ? 1.0f : 0.0f);
+        editor->setDetOnOff (detectorButton.getToggleState() ? 1.0f : 0.0f);
 }
 
 void AutoSliceCtrlPanel::sensitivityChanged()
 {
     startTimer (debounceMs);
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        editor->getProcessor().setDetSens ((float) sensSlider.getValue());
+        editor->setDetSens ((float) sensSlider.getValue());
 }
 
 void AutoSliceCtrlPanel::timerCallback()

@@ -3,6 +3,7 @@
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 #include "gui/editor/PluginEditor.h"
+#include "gui/editor/Vandra_UnitPanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -243,6 +244,8 @@ void SlicePointsOverlay::tellGrid (bool added, int index)
 {
     if (onSlicePointEditedByHand)
         onSlicePointEditedByHand (added, index);
+    else if (auto* page = findParentComponentOfClass<Vandra_UnitPanel>())
+        page->slicePointIsAddedOrDeletedByHand (added, index);
 }
 
 void SlicePointsOverlay::mouseDown (const juce::MouseEvent& e)

@@ -19,9 +19,9 @@ Vandra_UnitPanel::Vandra_UnitPanel (juce::AudioProcessorValueTreeState& state, j
     // The LED row is never given a size: the step grid has its own.
     addAndMakeVisible (stepLed);
 
-    sliceEditor = std::make_unique<VxPlaceholderPanel> ("waveform");
+    sliceEditor = std::make_unique<VxSliceEditor> (slices, samplePathSrc, playPositionFn, detector);
     addAndMakeVisible (*sliceEditor);
-    // sliceEditor->setAttachments (state);
+    sliceEditor->setAttachments (state);
 
     gridSeq = std::make_unique<VxPlaceholderPanel> ("grid");
     addAndMakeVisible (*gridSeq);
@@ -42,9 +42,11 @@ Vandra_UnitPanel::~Vandra_UnitPanel()
     stopTimer();
 }
 
-void Vandra_UnitPanel::setAttachments (juce::AudioProcessorValueTreeState&)
+void Vandra_UnitPanel::setAttachments (juce::AudioProcessorValueTreeState& state)
 {
-    // sliceEditor->setAttachments (state); gridSeq->setAttachments (state); seqCtrlPanel.setAttachment (state);
+    if (sliceEditor != nullptr)
+        sliceEditor->setAttachments (state);
+    // gridSeq->setAttachments (state); seqCtrlPanel.setAttachment (state);
 }
 
 void Vandra_UnitPanel::presetIsChanged (juce::AudioProcessorValueTreeState&)
@@ -54,17 +56,25 @@ void Vandra_UnitPanel::presetIsChanged (juce::AudioProcessorValueTreeState&)
 
 void Vandra_UnitPanel::newPresetIsLoaded()
 {
-    // if (sliceEditor != nullptr) sliceEditor->updateSliceDisp();
+    if (sliceEditor != nullptr)
+        sliceEditor->updateSliceDisp();
 }
 
 void Vandra_UnitPanel::updateSampleWaveformDisp()
 {
-    // if (sliceEditor != nullptr) sliceEditor->updateSampleWaveformDisp();
+    if (sliceEditor != nullptr)
+        sliceEditor->updateSampleWaveformDisp();
 }
 
-void Vandra_UnitPanel::loadAudioFile (juce::File)
+void Vandra_UnitPanel::loadAudioFile (juce::File file)
 {
-    // if (sliceEditor != nullptr) sliceEditor->loadAudioFile (file);
+    if (sliceEditor != nullptr)
+        sliceEditor->loadAudioFile (file);
+}
+
+void Vandra_UnitPanel::slicePointIsAddedOrDeletedByHand (bool, int)
+{
+    // if (gridSeq != nullptr) gridSeq->getSliceRow().slicePointIsAddedOrDeletedByHand (added, index);
 }
 
 void Vandra_UnitPanel::setStepStrtSize (int, int)

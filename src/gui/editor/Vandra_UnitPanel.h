@@ -3,6 +3,7 @@
 #include "gui/base/Vandra_GuiBase.h"
 #include "gui/base/VxCLAF_Base.h"
 #include "gui/editor/VxPlaceholderPanel.h"
+#include "gui/editor/VxAudioThumb.h"
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 
@@ -36,6 +37,8 @@ public:
     void updateArrangePanel();
     void stepSliceHasChanged (int step, int slice);
     void openRndPanel();
+    // A slice point added or deleted by hand in the waveform view; the step grid's slice row follows it.
+    void slicePointIsAddedOrDeletedByHand (bool added, int index);
 
     bool isArrangerOpen() const noexcept { return arrangerOpen; }
     size_t getQueuedSliceEdits() const noexcept { return sliceQueue.size(); }
@@ -47,7 +50,7 @@ public:
 
     // Placeholders: each is replaced by its panel (see the comments at their uses).
     VxPlaceholderPanel seqCtrlPanel { "strip" };               // SeqCtrlPanel
-    std::unique_ptr<VxPlaceholderPanel> sliceEditor;           // VxSliceEditor
+    std::unique_ptr<VxSliceEditor> sliceEditor;
     std::unique_ptr<VxPlaceholderPanel> gridSeq;               // Vandra_GridSeqMain
     VxPlaceholderPanel stepLed { "step-led" };                 // GridSeqStepLed
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
