@@ -237,3 +237,20 @@ TEST (SliceMarkers, EqualDivisionAndDeleteAll)
     EXPECT_DOUBLE_EQ (rig.end(), 0.01);
     EXPECT_TRUE (rig.calls.empty());
 }
+
+TEST (SliceMarkers, HostStateLoadRebuildsTheMarkers)
+{
+    MarkerRig rig;
+    rig.store ({ 0.0, 0.2, 0.4, 0.6 }, 0.8);
+    juce::MemoryBlock chunk;
+    rig.p.getStateInformation (chunk);
+
+    rig.view->deleteAllSlice();
+    ASSERT_EQ (rig.overlay().getNumMarkers(), 1);
+
+    rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    pumpMessages (600);
+    EXPECT_EQ (rig.labels(), L ({ "1", "2", "3", "4", "E" }));
+    EXPECT_EQ (rig.overlay().getMarker (4)->position, 0.8);
+    EXPECT_EQ (rig.overlay().getMarker (2)->position, 0.4);
+}

@@ -242,3 +242,16 @@ TEST (WaveformView, Mp3SampleDraws)
     const auto image = snapshot (rig.view->getThumbnailComponent());
     EXPECT_GT (waveAtRow (image, image.getHeight() / 2), 0.6);
 }
+
+TEST (WaveformView, ADroppedFileShowsThroughTheEditor)
+{
+    TempFolder tmp;
+    const auto f = tmp.file ("Dropped.wav");
+    ASSERT_TRUE (writeSine (f, 2, 1.5, 0.5f));
+
+    ViewRig rig;
+    rig.editor->filesDropped ({ f.getFullPathName() }, 100, 100);
+    ASSERT_TRUE (waitForThumbnail (*rig.view));
+    EXPECT_EQ (rig.view->getThumbnailComponent().thumbnail.getNumChannels(), 2);
+    EXPECT_NEAR (rig.view->getThumbnailComponent().thumbnail.getTotalLength(), 1.5, 1e-3);
+}
