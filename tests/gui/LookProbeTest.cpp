@@ -333,25 +333,27 @@ TEST (LabelProbes, SampleNameIsCutWithAnEllipsis)
         label.setColour (juce::Label::textColourId, juce::Colour (0xffffffffu));
         return vxtest::paintToImage (400, 20, [&] (juce::Graphics& g) { look.drawLabel (g, label); });
     };
-    // Separate glyph runs along the middle row of the name field (q = 100, so from x = 101).
-    const auto runs = [] (const juce::Image& img)
+    // Starts of the separate glyph runs along the middle row of the name field (q = 100, so from x = 101).
+    const auto runStarts = [] (const juce::Image& img)
     {
-        int count = 0;
+        std::vector<int> starts;
         bool inInk = false;
         for (int x = 101; x < 400; ++x)
         {
             const bool ink = img.getPixelAt (x, 10).getBrightness() > 0.5f;
-            count += (ink && ! inInk) ? 1 : 0;
+            if (ink && ! inInk)
+                starts.push_back (x);
             inInk = ink;
         }
-        return count;
+        return starts;
     };
 
-    const auto shortName = render ("I I I");
-    const auto longName = render (juce::String::repeatedString ("I ", 120) + "end.wav");
-    // A squeezed name would show every one of its 120 strokes; the cut one shows what fits at full size
-    // (plus the three dots of the ellipsis), and each stroke keeps the width it has in a short name.
-    EXPECT_EQ (runs (shortName), 3);
-    EXPECT_LT (runs (longName), 80);
-    EXPECT_GT (runs (longName), 20);
+    const auto shortRuns = runStarts (render ("I I I"));
+    const auto longRuns = runStarts (render (juce::String::repeatedString ("I ", 120) + "end.wav"));
+    ASSERT_EQ (shortRuns.size(), 3u);
+    ASSERT_GT (longRuns.size(), 3u);
+    // Cut, not squeezed: the strokes keep the spacing they have in a short name, and only what fits shows.
+    EXPECT_NEAR (longRuns[1] - longRuns[0], shortRuns[1] - shortRuns[0], 1);
+    EXPECT_LT (longRuns.size(), 80u);
+    EXPECT_GT (longRuns.size(), 20u);
 }
