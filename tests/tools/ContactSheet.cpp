@@ -1,9 +1,10 @@
 // Renders every look and icon of the GUI foundation, in its states, into one PNG.
 //   build:  ninja -C <build> vandra_contact_sheet
-//   run:    <build>/tests/tools/vandra_contact_sheet [output.png] [--pages]   (default: contact_sheet.png)
+//   run:    xvfb-run -a <build>/tests/tools/vandra_contact_sheet [output.png] [--pages]   (default: contact_sheet.png)
 //           --pages also writes the sheet cut into pages of 1000 rows (output_1.png, ...), handy for viewers
 //           that shrink tall images.
-// No display is needed: everything is painted into images.
+// Everything is painted into images. Under a display (xvfb-run is enough) the cells of looks that ask the
+// component itself whether the mouse is over it show that state too; without one they show it as not hovered.
 #include "ContactSheet.h"
 #include "gui/base/VxCLAF_Slicer.h"
 #include "gui/base/Vandra_Theme.h"
@@ -80,9 +81,44 @@ juce::Image ContactSheet::render (int sheetWidth) const
     return sheet;
 }
 
-int main (int argc, char** argv)
+void withMouseOver (juce::Component& c, bool pressed, const std::function<void()>& paint)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+    {
+        paint();
+        return;
+    }
+
+    c.addToDesktop (juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses);
+    c.setVisible (true);
+    auto* peer = c.getPeer();
+    const auto centre = c.getLocalBounds().getCentre().toFloat();
+    const auto send = [&] (juce::ModifierKeys mods)
+    {
+        if (peer != nullptr)
+            peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, centre, mods,
+                                    juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                    juce::Time::currentTimeMillis());
+    };
+
+    send ({});
+    if (pressed)
+        send (juce::ModifierKeys::leftButtonModifier);
+    paint();
+    if (pressed)
+        send ({});
+    // Leave: the next cell starts without the mouse.
+    if (peer != nullptr)
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, { -100.0f, -100.0f }, {},
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    c.removeFromDesktop();
+}
+
+namespace
+{
+int renderSheet (const juce::StringArray& args)
+{
 
     // the editor's set-up: the main look as the default, with the colours the editor puts on it
     juce::SharedResourcePointer<VxCLAF_SlicerMain> mainLook;
@@ -102,7 +138,7 @@ int main (int argc, char** argv)
         addFoundationSheets (sheet);
         addWidgetSheets (sheet);
 
-        const juce::File out = argc > 1 ? juce::File::getCurrentWorkingDirectory().getChildFile (argv[1])
+        const juce::File out = args.size() > 0 ? juce::File::getCurrentWorkingDirectory().getChildFile (args[0])
                                         : juce::File::getCurrentWorkingDirectory().getChildFile ("contact_sheet.png");
         const auto image = sheet.render (1400);
         out.deleteFile();
@@ -117,7 +153,7 @@ int main (int argc, char** argv)
         {
             std::cout << out.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
 
-            if (argc > 2 && juce::String (argv[2]) == "--pages")
+            if (args.contains ("--pages"))
             {
                 for (int top = 0, page = 1; top < image.getHeight(); top += 1000, ++page)
                 {
@@ -135,3 +171,27 @@ int main (int argc, char** argv)
     juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
     return result;
 }
+} // namespace
+
+// An application rather than a plain main(): on Linux, JUCE sets up its X error handling only for
+// applications, and the hover cells put components on the desktop.
+class ContactSheetApp : public juce::JUCEApplicationBase
+{
+public:
+    const juce::String getApplicationName() override { return "vandra_contact_sheet"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String&) override
+    {
+        setApplicationReturnValue (renderSheet (getCommandLineParameterArray()));
+        quit();
+    }
+    void shutdown() override {}
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override { quit(); }
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+};
+
+START_JUCE_APPLICATION (ContactSheetApp)

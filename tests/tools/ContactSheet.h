@@ -43,3 +43,9 @@ private:
 void addFoundationSheets (ContactSheet&);
 void addWidgetSheets (ContactSheet&);
 void addChooserAndLabelSheets (ContactSheet&);
+
+// Runs paint while the mouse stands over the middle of c (pressed when `pressed`), for looks that ask the
+// component itself (isMouseOver(), isMouseOverOrDragging(), Button::isDown()) rather than the flags they are
+// given: c goes on the desktop for the paint and its window is told where the mouse is. Without a display
+// (no window) it paints c as it is.
+void withMouseOver (juce::Component& c, bool pressed, const std::function<void()>& paint);

@@ -19,17 +19,27 @@ std::shared_ptr<Look> makeLook()
 using SliderSetup = std::function<void (juce::Slider&)>;
 
 void sliderCell (ContactSheet& sheet, const juce::String& caption, std::shared_ptr<juce::LookAndFeel> look, int w, int h,
-                 SliderSetup setup, juce::Colour bg = juce::Colour (0xff272725u))
+                 SliderSetup setup, juce::Colour bg = juce::Colour (0xff272725u), bool over = false)
 {
-    sheet.cell (caption, w, h, [look, setup, bg] (juce::Graphics& g, juce::Rectangle<int> r)
+    sheet.cell (caption, w, h, [look, setup, bg, over] (juce::Graphics& g, juce::Rectangle<int> r)
     {
         g.fillAll (bg);
         juce::Slider s;
         s.setSize (r.getWidth(), r.getHeight());
         s.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
         setup (s);
-        vxtest::paintWithLook (g, s, *look);
+        if (over)
+            withMouseOver (s, false, [&] { vxtest::paintWithLook (g, s, *look); });
+        else
+            vxtest::paintWithLook (g, s, *look);
     });
+}
+
+// The same slider with the mouse over it (the slider looks ask the slider, not a flag).
+void sliderOverCell (ContactSheet& sheet, const juce::String& caption, std::shared_ptr<juce::LookAndFeel> look, int w, int h,
+                     SliderSetup setup, juce::Colour bg = juce::Colour (0xff272725u))
+{
+    sliderCell (sheet, caption + " over", look, w, h, std::move (setup), bg, true);
 }
 
 struct ButtonState
@@ -58,7 +68,10 @@ void buttonCells (ContactSheet& sheet, const juce::String& caption, std::shared_
             b.setToggleState (st.on, juce::dontSendNotification);
             b.setEnabled (st.enabled);
             setup (b);
-            vxtest::paintButtonPasses (g, *look, b, st.over, st.down);
+            if (st.over)
+                withMouseOver (b, st.down, [&] { vxtest::paintButtonPasses (g, *look, b, st.over, st.down); });
+            else
+                vxtest::paintButtonPasses (g, *look, b, st.over, st.down);
         });
     }
 }
@@ -95,13 +108,17 @@ void addKnobs (ContactSheet& sheet)
     const juce::Colour panel (0xff626a6au);
     for (double v : { 0.0, 0.3, 1.0 })
         sliderCell (sheet, "FxKnob " + juce::String (v), fx, 70, 80, knob (v, "DECAY", true), panel);
+    sliderOverCell (sheet, "FxKnob 0.3", fx, 70, 80, knob (0.3, "DECAY", true), panel);
     sliderCell (sheet, "FxKnob disabled", fx, 70, 80, knob (0.6, "DECAY", false), panel);
+    sliderOverCell (sheet, "FxKnob disabled", fx, 70, 80, knob (0.6, "DECAY", false), panel);
     sliderCell (sheet, "FxKnob \"bal\"", fx, 70, 80, knob (0.6, "bal", true), panel);
     for (double v : { 0.5, 0.49, 0.8 })
         sliderCell (sheet, "FxKnobBi " + juce::String (v), bi, 70, 80, knob (v, "PAN", true), panel);
+    sliderOverCell (sheet, "FxKnobBi 0.49", bi, 70, 80, knob (0.49, "PAN", true), panel);
     sliderCell (sheet, "FxKnobBi disabled", bi, 70, 80, knob (0.8, "PAN", false), panel);
     for (double v : { 0.5, 0.2, 0.9 })
         sliderCell (sheet, "AdjKnob " + juce::String (v), adj, 50, 60, knob (v, "", true));
+    sliderOverCell (sheet, "AdjKnob 0.2", adj, 50, 60, knob (0.2, "", true));
     sliderCell (sheet, "AdjKnob disabled", adj, 50, 60, knob (0.9, "", false));
 
     const auto horizontal = [] (double value, const char* name, bool enabled)
@@ -120,8 +137,11 @@ void addKnobs (ContactSheet& sheet)
     };
     for (const char* name : { "width", "gain", "level", "other" })
         sliderCell (sheet, juce::String ("OutKnob \"") + name + "\"", out, 160, 40, horizontal (0.4, name, true), panel);
+    sliderOverCell (sheet, "OutKnob \"width\"", out, 160, 40, horizontal (0.4, "width", true), panel);
     sliderCell (sheet, "OutKnob disabled", out, 160, 40, horizontal (0.4, "gain", false), panel);
+    sliderOverCell (sheet, "OutKnob disabled", out, 160, 40, horizontal (0.4, "gain", false), panel);
     sliderCell (sheet, "DryWetSlider", dw, 160, 40, horizontal (0.7, "", true), panel);
+    sliderOverCell (sheet, "DryWetSlider", dw, 160, 40, horizontal (0.7, "", true), panel);
     sliderCell (sheet, "DryWetSlider disabled", dw, 160, 40, horizontal (0.7, "", false), panel);
 }
 
@@ -153,9 +173,12 @@ void addStepSliders (ContactSheet& sheet)
 {
     sheet.section ("Step sliders: StepPitchKnob, GridSlider, TableSlider, RangeSlider, SensSlider, Scrollbar");
     auto pitch = makeLook<VxCLAF_StepPitchKnob>();
-    for (double v : { 0.0, 41.0, 47.0, 48.0, 60.7, 96.0 })
+    for (double v : { 0.0, 41.0, 47.0, 48.0, 60.7, 96.0, -48.0 })
     {
-        sliderCell (sheet, "pitch " + juce::String (v), pitch, 60, 24, [v] (juce::Slider& s)
+        // -48 stands for "48 with the mouse over it".
+        const bool over = v < 0.0;
+        v = std::abs (v);
+        sliderCell (sheet, "pitch " + juce::String (v) + (over ? " over" : ""), pitch, 60, 24, [v] (juce::Slider& s)
         {
             s.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
             s.setRange (0.0, 96.0);
@@ -163,16 +186,17 @@ void addStepSliders (ContactSheet& sheet)
             s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff181820u));
             s.setColour (juce::Slider::trackColourId, juce::Colour (0xff41a49eu));
             s.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffe1e1d6u));
-        });
+        }, juce::Colour (0xff272725u), over);
     }
 
     auto grid = makeLook<VxCLAF_GridSlider>();
-    struct Bar { const char* name; double max, v; bool enabled; };
+    struct Bar { const char* name; double max, v; bool enabled, over = false; };
     const Bar bars[] = { { "ATK", 1.0, 0.57, true }, { "GATE", 1.0, 1.0, true }, { "PROB", 1.0, 0.3, false },
-                         { "LEV", 2.0, 2.0, true }, { "LEV", 2.0, 1.0, true }, { "LEV", 2.0, 0.5, true }, { "LEV", 2.0, 0.0, true } };
+                         { "LEV", 2.0, 2.0, true }, { "LEV", 2.0, 1.0, true }, { "LEV", 2.0, 0.5, true }, { "LEV", 2.0, 0.0, true },
+                         { "ATK", 1.0, 0.57, true, true } };
     for (const auto& b : bars)
     {
-        sliderCell (sheet, juce::String (b.name) + " " + juce::String (b.v) + (b.enabled ? "" : " disabled"), grid, 50, 90,
+        sliderCell (sheet, juce::String (b.name) + " " + juce::String (b.v) + (b.enabled ? "" : " disabled") + (b.over ? " over" : ""), grid, 50, 90,
                     [b] (juce::Slider& s)
         {
             s.setSliderStyle (juce::Slider::LinearBarVertical);
@@ -182,7 +206,7 @@ void addStepSliders (ContactSheet& sheet)
             s.setEnabled (b.enabled);
             s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff273b3eu));
             s.setColour (juce::Slider::thumbColourId, juce::Colour (0xffea700bu));
-        });
+        }, juce::Colour (0xff272725u), b.over);
     }
 
     auto table = makeLook<VxCLAF_TableSlider>();
@@ -214,15 +238,18 @@ void addStepSliders (ContactSheet& sheet)
     }
 
     auto sens = makeLook<VxCLAF_SensSlider>();
-    sliderCell (sheet, "sensitivity", sens, 140, 20, [] (juce::Slider& s)
+    for (bool over : { false, true })
     {
-        s.setSliderStyle (juce::Slider::LinearHorizontal);
-        s.setRange (0.0, 1.0);
-        s.setValue (0.4, juce::dontSendNotification);
-        s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff505050u));
-        s.setColour (juce::Slider::trackColourId, juce::Colour (0xffddddddu));
-        s.setColour (juce::Slider::thumbColourId, juce::Colour (0xffeeeeeeu));
-    });
+        sliderCell (sheet, over ? "sensitivity over" : "sensitivity", sens, 140, 20, [] (juce::Slider& s)
+        {
+            s.setSliderStyle (juce::Slider::LinearHorizontal);
+            s.setRange (0.0, 1.0);
+            s.setValue (0.4, juce::dontSendNotification);
+            s.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff505050u));
+            s.setColour (juce::Slider::trackColourId, juce::Colour (0xffddddddu));
+            s.setColour (juce::Slider::thumbColourId, juce::Colour (0xffeeeeeeu));
+        }, juce::Colour (0xff272725u), over);
+    }
 
     auto scroll = makeLook<VxCLAF_Scrollbar>();
     for (int thumb : { 60, 0 })
