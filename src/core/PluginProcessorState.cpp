@@ -314,6 +314,9 @@ void VandraAudioProcessor::getStateAsText (juce::String& text)
 
 void VandraAudioProcessor::setStateFromText (const juce::String& text)
 {
+    // The XML reader accepts a document cut short inside its first tag; only a whole document is taken.
+    if (! text.trimEnd().endsWithChar ('>'))
+        return;
     if (auto xml = juce::parseXML (text))
         loadStateFromXML (xml.get());
 }

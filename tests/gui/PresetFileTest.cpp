@@ -203,6 +203,7 @@ TEST (PresetFile, DamagedOrForeignArchivesAreRefused)
     }
 
     writeZip (tmp.file ("text.zip"), { { "a.vxpreset", textBlock ("just some words, no markup") } });
+    writeZip (tmp.file ("cut.zip"), { { "a.vxpreset", textBlock ("<?xml version=\"1.0\"?>\n<VANDRA presetName=\"x\" fx_delay_fb=\"0.3\"") } });
     writeZip (tmp.file ("foreign.zip"), { { "a.vxpreset", textBlock ("<fxchain name=\"x\"/>") } });
     writeZip (tmp.file ("empty-entry.zip"), { { "a.vxpreset", juce::MemoryBlock() } });
     writeZip (tmp.file ("no-entries.zip"), {});
@@ -212,7 +213,7 @@ TEST (PresetFile, DamagedOrForeignArchivesAreRefused)
     ASSERT_TRUE (tmp.file ("noise.zip").replaceWithData (noise.getData(), noise.getSize()));
     ASSERT_EQ (::mkfifo (tmp.file ("fifo.zip").getFullPathName().toRawUTF8(), 0600), 0);
 
-    for (auto* name : { "huge.zip", "liar.zip", "text.zip", "foreign.zip", "empty-entry.zip", "no-entries.zip",
+    for (auto* name : { "huge.zip", "liar.zip", "text.zip", "cut.zip", "foreign.zip", "empty-entry.zip", "no-entries.zip",
                         "noise.zip", "fifo.zip", "missing.zip" })
     {
         std::unique_ptr<juce::XmlElement> state;

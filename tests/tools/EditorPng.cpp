@@ -5,6 +5,7 @@
 #include "gui/fx/VxFxPanel_Slicer.h"
 #include "gui/fx/Pellom_MainPanel.h"
 #include "PlaybackRig.h"
+#include "gui/editor/VxFileBrowser.h"
 
 #include <cstdio>
 
@@ -19,9 +20,6 @@ struct Page
     // itself after 200 ms in a process that is not in the foreground, so pages with one stay below that.
     int settleMs = 150;
 };
-
-const juce::String aboutText = "Vandra by Quenta, 2019-2026\n \nVST is a trademark of Steinberg Media Technologies GmbH\n"
-                               "Audio Units is a trademark of Apple Inc";
 
 // The FX page with every panel away from its defaults: all effects on, every knob and switch moved, a new order.
 void editEveryEffect (vxed::EditorHarness& h)
@@ -138,11 +136,20 @@ const std::vector<Page>& pages()
         { "groove", [] (auto& h) { importGroove (h); } },
         { "table-acc", [] (auto& h) { h.showTab (Vandra_MainPanel::tabTableAcc); } },
         { "browser", [] (auto& h) {
+              // A sample folder to look at: sub-folders, samples of both cases, one selected.
+              const auto folder = vxed::useTemporaryHome().getChildFile ("Samples");
+              for (auto* sub : { "Breaks", "Drum Loops" })
+                  folder.getChildFile (sub).createDirectory();
+              for (auto* name : { "Amen_170bpm.wav", "KICK_01.WAV", "Snare Roll.aif", "Vinyl Noise.flac" })
+                  writeWav (folder.getChildFile (name), 44100.0, 1, 4410, [] (int, int i) { return 0.2f * std::sin (0.05f * (float) i); });
+              h.proc().lastDir = folder.getFullPathName();
               h.ed().browserButton.triggerClick();
-              h.pump (50);
+              h.pump (300);
+              if (auto* browser = dynamic_cast<VxFileBrowser*> (h.ed().fileBrowser))
+                  browser->getTree().setSelectedFile (folder.getChildFile ("KICK_01.WAV"));
           }, 1176, 738, 600 },
         { "save-confirm", [] (auto& h) { h.ed().getHeaderBar().saveButton.triggerClick(); } },
-        { "about", [] (auto& h) { h.ed().showMessageWindow (aboutText); } },
+        { "about", [] (auto& h) { h.ed().menuItemSelected (VxMainMenuHandler::idAbout); } },
         { "sample-missing", [] (auto& h) {
               h.proc().missingSampleName = "Break_120bpm.wav";
               h.proc().missingSampleFile = juce::File ("/nowhere/Break_120bpm.wav");

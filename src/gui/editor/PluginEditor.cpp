@@ -1,6 +1,7 @@
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/Vandra_MainPanel.h"
 #include "gui/editor/VxEditorHooks.h"
+#include "gui/editor/VxFileBrowser.h"
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 
@@ -364,7 +365,6 @@ void VandraAudioProcessorEditor::valueChanged (juce::Value&)
     startTimer (timerSampleCheck, 250);
 }
 
-void VandraAudioProcessorEditor::menuItemSelected (int) {}
 
 //==============================================================================
 void VandraAudioProcessorEditor::fxOrderChanged (const juce::String& order) { processor->fxOrderChanged (order); }
@@ -461,7 +461,7 @@ void VandraAudioProcessorEditor::browserArrowClicked (bool previous)
 //==============================================================================
 void VandraAudioProcessorEditor::createSidePanel()
 {
-    [[maybe_unused]] const auto volume = processor->getPrevVol();
+    const auto volume = processor->getPrevVol();
     const auto width = juce::jmax (trunc (0.335f * (float) getWidth()), 200);
 
     fileBrowser = nullptr;
@@ -471,8 +471,10 @@ void VandraAudioProcessorEditor::createSidePanel()
     sidePanel->setName ("File Browser");
     sidePanel->setComponentID ("side-panel");
 
-    // VxFileBrowser (volume, processor->bookmarks, processor->lastDir, processor->autoPreview)
-    auto browser = std::make_unique<VxPlaceholderPanel> ("file-browser");
+    auto browser = std::make_unique<VxFileBrowser> (volume, processor->bookmarks, processor->lastDir,
+                                                    processor->autoPreview);
+    browser->setComponentID ("file-browser");
+    browser->setSize (width, getHeight());
     browser->setAlwaysOnTop (true);
     fileBrowser = browser.get();
     sidePanel->setContent (browser.release(), true);
@@ -627,16 +629,3 @@ void VandraAudioProcessorEditor::snapCopyPasteChosen (int pattern, int itemId)
 }
 
 //==============================================================================
-void VandraAudioProcessorEditor::openPluginMenu (juce::Button* button)
-{
-    if (button != nullptr)
-        button->setState (juce::Button::buttonNormal);
-}
-
-void VandraAudioProcessorEditor::openPresetMenu (juce::Button* button)
-{
-    if (button != nullptr)
-        button->setState (juce::Button::buttonNormal);
-}
-
-void VandraAudioProcessorEditor::presetArrow (int) {}

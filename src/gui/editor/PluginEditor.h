@@ -107,6 +107,23 @@ public:
     void openPluginMenu (juce::Button* button);
     void openPresetMenu (juce::Button* button);
     void presetArrow (int direction);
+    // 0 saves over the current preset (Save as without one), 1 opens the Save-as chooser.
+    void savePreset (const int& mode);
+    // Loads the preset of a preset-menu id; false (and the user told why) when it cannot be read.
+    bool loadMyPreset (int id);
+    // The end of the Save-as chooser: the file the user typed or picked (empty when cancelled).
+    void saveAsChosen (const juce::File& chosen);
+    void copyStateToClipboard();
+    void pasteStateFromClipboard();
+    void initializeAllParams();
+    static juce::String getAboutText();
+
+    // Asynchronous alerts and questions of the preset actions; tests replace them to read what the user is
+    // told and to answer.
+    void showAlert (const juce::String& message);
+    void askQuestion (const juce::String& question, std::function<void (bool)> answer);
+    std::function<void (const juce::String&)> alertSink;
+    std::function<void (const juce::String&, std::function<void (bool)>)> questionSink;
 
     // Shows a message over the whole window (the About text); it replaces any earlier one.
     void showMessageWindow (const juce::String& message);
@@ -177,6 +194,8 @@ public:
     VandraAudioProcessor* processor = nullptr;
 
 private:
+    juce::Result writePresetFile (const juce::File& zip, const juce::String& entryName, const juce::String& presetName);
+
     bool ownsDefaultLook = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandraAudioProcessorEditor)

@@ -149,19 +149,19 @@ VandraAudioProcessorEditor* VxFileBrowser::findEditor() const
 void VxFileBrowser::previewFile (const juce::File& file)
 {
     if (auto* e = findEditor())
-        e->getProcessor().samplePreview (file);
+        e->previeAudioFile (file);
 }
 
 void VxFileBrowser::loadFile (const juce::File& file)
 {
     if (auto* e = findEditor())
-        e->getProcessor().loadingNewSample (file);
+        e->loadAudioFile (file);
 }
 
 void VxFileBrowser::cancelPreview()
 {
     if (auto* e = findEditor())
-        e->getProcessor().cancelFilePreview();
+        e->cancelFilePreview();
 }
 
 void VxFileBrowser::autoPreviewToggled()

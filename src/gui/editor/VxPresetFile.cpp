@@ -107,7 +107,9 @@ juce::Result read (const juce::File& zipFile, const juce::String& rootTag, std::
     if (data.isEmpty())
         return failure ("The preset file holds an empty preset", zipFile);
 
-    auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize()));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    // The XML reader accepts a document cut short inside its first tag: a whole document ends with '>'.
+    auto xml = text.trimEnd().endsWithChar ('>') ? juce::parseXML (text) : nullptr;
     if (xml == nullptr)
         return failure ("The preset file is damaged", zipFile);
     if (! xml->getTagName().equalsIgnoreCase (rootTag))
