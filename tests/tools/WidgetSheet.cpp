@@ -321,8 +321,10 @@ void addIconButtons (ContactSheet& sheet)
     buttonCells (sheet, "Power", makeLook<VxCLAF_PowerButton>(), 30, 30, "", std);
     buttonCells (sheet, "LimByp \"Limiter\"", makeLook<VxCLAF_LimBypButton>(), 100, 28, "Limiter", std);
     buttonCells (sheet, "LimByp \"FX BYP\"", makeLook<VxCLAF_LimBypButton>(), 100, 28, "FX BYP", std);
-    buttonCells (sheet, "Scale \"Up\"", makeLook<VxCLAF_ScaleButton>(), 28, 28, "Up", std);
-    buttonCells (sheet, "Scale \"Down\"", makeLook<VxCLAF_ScaleButton>(), 28, 28, "Down", std);
+    // Looks that draw only an icon in the button colour get a light one, so the icon stands out from the sheet.
+    const auto icon = [] (juce::TextButton& b) { colours (b, 0xffc8c8c0, 0xff41a49e, 0xff888888, 0xfff0b51f); };
+    buttonCells (sheet, "Scale \"Up\"", makeLook<VxCLAF_ScaleButton>(), 28, 28, "Up", icon);
+    buttonCells (sheet, "Scale \"Down\"", makeLook<VxCLAF_ScaleButton>(), 28, 28, "Down", icon);
     for (const char* t : { ">", "<", "<>" })
         buttonCells (sheet, juce::String ("SeqDir \"") + t + "\"", makeLook<VxCLAF_SeqDirButton>(), 36, 28, t, std);
     for (const char* t : { "<", ">", "Rnd" })
@@ -333,8 +335,8 @@ void addIconButtons (ContactSheet& sheet)
         buttonCells (sheet, juce::String ("GrooveCtrl \"") + t + "\"", makeLook<VxCLAF_GrooveCtrlButton>(), 60, 24, t, std);
     for (const char* t : { "<", ">", "Undo", "Redo", "Save" })
         buttonCells (sheet, juce::String ("Preset \"") + t + "\"", makeLook<VxCLAF_PresetButton>(), 50, 24, t, std);
-    buttonCells (sheet, "OutLock", makeLook<VxCLAF_OutLockButton>(), 24, 24, "", std);
-    buttonCells (sheet, "GrvLock", makeLook<VxCLAF_GrvLockButton>(), 24, 24, "", std);
+    buttonCells (sheet, "OutLock", makeLook<VxCLAF_OutLockButton>(), 24, 24, "", icon);
+    buttonCells (sheet, "GrvLock", makeLook<VxCLAF_GrvLockButton>(), 24, 24, "", icon);
     for (const char* t : { "slice", "onoff", "div", "shape", "rev", "pitch", "prob", "atk", "gate", "lev", "lock", "dice", "other" })
     {
         sheet.cell (juce::String ("row \"") + t + "\"", 40, 30, [t] (juce::Graphics& g, juce::Rectangle<int> r)
