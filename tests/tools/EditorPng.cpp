@@ -6,6 +6,7 @@
 #include "gui/fx/Pellom_MainPanel.h"
 #include "PlaybackRig.h"
 #include "gui/editor/VxFileBrowser.h"
+#include "gui/editor/VxPresetFile.h"
 
 #include <cstdio>
 
@@ -150,6 +151,26 @@ const std::vector<Page>& pages()
           }, 1176, 738, 600 },
         { "save-confirm", [] (auto& h) { h.ed().getHeaderBar().saveButton.triggerClick(); } },
         { "about", [] (auto& h) { h.ed().menuItemSelected (VxMainMenuHandler::idAbout); } },
+        // Menus close themselves soon in a process without focus: these pages are taken at once.
+        { "plugin-menu", [] (auto& h) { h.ed().openPluginMenu (&h.ed().getHeaderBar().menuButton); }, 1176, 738, 0 },
+        { "preset-menu", [] (auto& h) {
+              const auto folder = vxed::useTemporaryHome().getChildFile ("Presets");
+              for (auto* name : { "Drums/Amen Chops", "Drums/Break Stutter", "Keys/Lofi Keys", "Bass", "Vocal Slices" })
+                  VxPresetFile::write (folder.getChildFile (juce::String (name) + ".zip"),
+                                       juce::String (name).fromLastOccurrenceOf ("/", false, false) + ".vxpreset",
+                                       h.proc().getXmlStateForSaveingPreset());
+              h.proc().presetLocation = folder.getFullPathName();
+              h.proc().presetFilePath = folder.getChildFile ("Bass.zip").getFullPathName();
+              h.ed().openPresetMenu (&h.ed().getHeaderBar().presetButton);
+          }, 1176, 738, 0 },
+        { "save-as", [] (auto& h) {
+              const auto folder = vxed::useTemporaryHome().getChildFile ("Presets");
+              for (auto* name : { "Bass", "Chopped Amen", "Lofi Keys" })
+                  VxPresetFile::write (folder.getChildFile (juce::String (name) + ".zip"), juce::String (name) + ".vxpreset",
+                                       h.proc().getXmlStateForSaveingPreset());
+              h.proc().presetLocation = folder.getFullPathName();
+              h.ed().menuItemSelected (VxMainMenuHandler::idSaveAs);
+          }, 1176, 738, 600 },
         { "sample-missing", [] (auto& h) {
               h.proc().missingSampleName = "Break_120bpm.wav";
               h.proc().missingSampleFile = juce::File ("/nowhere/Break_120bpm.wav");
