@@ -2,6 +2,7 @@
 
 #include "EditorHarness.h"
 #include "gui/editor/VxPresetFile.h"
+#include "ReadOnlyFolder.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -186,6 +187,31 @@ TEST (PresetMenu, FailedSaveKeepsTheOldFileNameAndPathAndTellsTheUser)
     EXPECT_EQ (r.h.proc().presetFilePath, zip.getFullPathName());
     ASSERT_EQ (r.alerts.size(), 2);
     EXPECT_TRUE (r.alerts[0].contains ("not saved"));
+}
+
+TEST (PresetMenu, ReadOnlyPresetFolderKeepsTheOldZipAndTellsTheUser)
+{
+    PresetRig r;
+    r.h.ed().saveAsChosen (r.folder.file ("Keep"));
+    const auto zip = r.folder.file ("Keep.zip");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (zip.loadFileAsData (before));
+    r.setParam (params[0], 0.9f);
+    r.h.pump (400);
+    const auto name = r.h.proc().presetName.toString();
+    {
+        ScopedReadOnlyFolder readOnly (r.folder.dir);
+        if (! readOnly.isReadOnly())
+            GTEST_SKIP() << "this file system cannot make the folder read-only";
+        r.h.ed().menuItemSelected (100000001);
+    }
+    juce::MemoryBlock after;
+    ASSERT_TRUE (zip.loadFileAsData (after));
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (namesIn (r.folder.dir), juce::StringArray ("Keep.zip"));
+    EXPECT_EQ (r.h.proc().presetName.toString(), name);
+    ASSERT_EQ (r.alerts.size(), 1);
+    EXPECT_TRUE (r.alerts[0].contains ("Keep.zip"));
 }
 
 TEST (PresetMenu, DamagedForeignOrHugePresetsChangeNothing)

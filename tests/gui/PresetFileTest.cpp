@@ -3,6 +3,7 @@
 #include "gui/editor/VxPresetFile.h"
 #include "gui/editor/VxPresetList.h"
 #include "TestFiles.h"
+#include "ReadOnlyFolder.h"
 
 #include <csignal>
 #include <sys/resource.h>
@@ -158,18 +159,21 @@ TEST (PresetFile, FailedWriteKeepsTheOldArchive)
 
 TEST (PresetFile, ReadOnlyFolderKeepsTheOldArchive)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders; the disk-full case covers the failure path";
     TempFolder tmp;
     const auto zip = tmp.file ("Bass.zip");
     ASSERT_TRUE (VxPresetFile::write (zip, "Bass.vxpreset", makeState ("Old")).wasOk());
-    ::chmod (tmp.dir.getFullPathName().toRawUTF8(), 0555);
-    const auto result = VxPresetFile::write (zip, "Bass.vxpreset", makeState ("New"));
-    ::chmod (tmp.dir.getFullPathName().toRawUTF8(), 0755);
+    juce::Result result = juce::Result::ok();
+    {
+        ScopedReadOnlyFolder readOnly (tmp.dir);
+        if (! readOnly.isReadOnly())
+            GTEST_SKIP() << "this file system cannot make the folder read-only";
+        result = VxPresetFile::write (zip, "Bass.vxpreset", makeState ("New"));
+    }
     EXPECT_TRUE (result.failed());
     std::unique_ptr<juce::XmlElement> loaded;
     ASSERT_TRUE (VxPresetFile::read (zip, "VANDRA", loaded).wasOk());
     EXPECT_EQ (loaded->getStringAttribute ("presetName"), "Old");
+    EXPECT_EQ (namesIn (tmp.dir), juce::StringArray ("Bass.zip"));
 }
 
 TEST (PresetFile, DamagedOrForeignArchivesAreRefused)
