@@ -210,3 +210,34 @@ TEST (PluginMenu, WebLinksAndAbout)
     EXPECT_EQ (lines[2], "VST is a trademark of Steinberg Media Technologies GmbH");
     EXPECT_EQ (lines[3], "Audio Units is a trademark of Apple Inc");
 }
+
+// A menu that is dismissed calls nothing; the handler's menus open inside their parent.
+TEST (PluginMenu, DismissedMenusCallNothing)
+{
+    struct Recorder : VxMainMenuHandler
+    {
+        void menuItemSelected (int id) override { ids.push_back (id); }
+        std::vector<int> ids;
+    } handler;
+    juce::Component parent;
+    parent.setSize (1176, 738);
+    juce::TextButton button ("Menu");
+    parent.addAndMakeVisible (button);
+    button.setBounds (10, 0, 60, 20);
+
+    handler.openMyPluginMenu (parent.getLocalBounds(), &button, false, false, false, true, 0, &parent);
+    EXPECT_EQ (parent.getNumChildComponents(), 2);
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+
+    TempFolder presets;
+    ASSERT_TRUE (presets.file ("a.zip").replaceWithText ("x"));
+    juce::String folder = presets.dir.getFullPathName(), current;
+    handler.openMyPresetMenu (parent.getLocalBounds(), &button, folder, current, &parent);
+    juce::String empty;
+    handler.openMyPresetMenu (parent.getLocalBounds(), &button, empty, current, &parent); // no folder: no menu
+    juce::PopupMenu::dismissAllActiveMenus();
+    pumpMessages (50);
+    EXPECT_TRUE (handler.ids.empty());
+    EXPECT_EQ (handler.getPresetList().getPaths().size(), 1);
+}

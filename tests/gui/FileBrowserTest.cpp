@@ -338,3 +338,28 @@ TEST (FileBrowser, StartFolderOfAMissingRootLeavesTheTreeEmpty)
     EXPECT_EQ (rig.browser->getContents().getNumFiles(), 0);
     EXPECT_EQ (rig.browser->rootLabel.getText(), "--------");
 }
+
+TEST (FileBrowser, DamagedBookmarksChangeNothing)
+{
+    BrowserRig rig;
+    rig.p.bookmarks.removeAllProperties (nullptr);
+    rig.p.bookmarks.setProperty ("bookmark2", "relative/folder", nullptr);
+    rig.p.bookmarks.setProperty ("bookmark9", rig.tmp.file ("gone").getFullPathName(), nullptr);
+    rig.p.bookmarks.setProperty ("bookmarkX", rig.tmp.file ("sub").getFullPathName(), nullptr);
+    auto& b = *rig.browser;
+    EXPECT_EQ (b.getBrowserMenu().getNumItems(), 4);
+    for (int i = 0; i < 3; ++i)
+    {
+        b.handleBrowserMenu (VxFileBrowser::idBookmarkBase + i);
+        if (i < 2)
+            EXPECT_EQ (b.getRoot(), rig.tmp.dir) << i;
+    }
+    EXPECT_EQ (b.getRoot(), rig.tmp.file ("sub"));
+
+    // A new key goes above the highest number, whatever else is stored.
+    b.setRoot (rig.tmp.dir);
+    b.getTree().clearSelectedItems();
+    b.handleBrowserMenu (VxFileBrowser::idAddBookmark);
+    EXPECT_EQ (rig.p.bookmarks.getProperty ("bookmark10").toString(), rig.tmp.dir.getFullPathName());
+    EXPECT_EQ (rig.p.bookmarks.getNumProperties(), 4);
+}

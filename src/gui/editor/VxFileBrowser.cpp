@@ -9,6 +9,12 @@ int nonNegative (int v) { return juce::jmax (0, v); }
 
 const char* const audioExtensions[] = { ".wav", ".aiff", ".aif", ".mp3", ".flac", ".ogg" };
 
+// A stored path as a file; anything not absolute (a damaged settings file) is no file.
+juce::File fileOfPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
 // The number of a key "bookmark<n>", or -1.
 int bookmarkNumber (const juce::Identifier& key)
 {
@@ -331,7 +337,7 @@ juce::PopupMenu VxFileBrowser::getBrowserMenu()
     {
         juce::PopupMenu marks;
         for (int i = 0; i < bookmarkPaths.size(); ++i)
-            marks.addItem (idBookmarkBase + i, juce::File (bookmarkPaths[i]).getFileName());
+            marks.addItem (idBookmarkBase + i, fileOfPath (bookmarkPaths[i]).getFileName());
         menu.addSubMenu ("My Bookmark", marks);
     }
     menu.addItem (idAddBookmark, "Add Bookmark");
@@ -342,7 +348,7 @@ juce::PopupMenu VxFileBrowser::getBrowserMenu()
     {
         juce::PopupMenu deletes;
         for (int i = 0; i < bookmarkPaths.size(); ++i)
-            deletes.addItem (idDeleteBookmarkBase + i, juce::File (bookmarkPaths[i]).getFileName());
+            deletes.addItem (idDeleteBookmarkBase + i, fileOfPath (bookmarkPaths[i]).getFileName());
         menu.addSubMenu ("Delete Bookmark", deletes);
     }
     menu.addSeparator();
@@ -408,7 +414,7 @@ void VxFileBrowser::handleBrowserMenu (int itemId)
         updateBookmarkPathList();
         const auto index = itemId - idBookmarkBase;
         if (index < bookmarkPaths.size())
-            setRoot (juce::File (bookmarkPaths[index]));
+            setRoot (fileOfPath (bookmarkPaths[index]));
     }
     else if (itemId >= idDeleteBookmarkBase)
     {
