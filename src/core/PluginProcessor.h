@@ -77,7 +77,8 @@ public:
     juce::Value getStepPosSrc();
 
     // GUI-side modes (message thread).
-    void setMonoMode (bool mono);
+    // markEdited false re-sends a stored mode without marking the preset as edited.
+    void setMonoMode (bool mono, bool markEdited = true);
     void setMidiTrigOnOff (float onOff);
     void setMidiTrigMode (float mode);
     void setDetOnOff (float onOff);

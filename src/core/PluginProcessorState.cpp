@@ -24,12 +24,13 @@ double readNumber (const juce::XmlElement& xml, const juce::String& key, double 
 } // namespace
 
 //==============================================================================
-void VandraAudioProcessor::setMonoMode (bool mono)
+void VandraAudioProcessor::setMonoMode (bool mono, bool markEdited)
 {
     if (engine != nullptr)
         engine->setMonoMode (mono);
     getUiStateTree().setProperty ("monomode", mono ? 1.0 : 0.0, nullptr);
-    requestTimer (timerPresetTweaked, 300);
+    if (markEdited)
+        requestTimer (timerPresetTweaked, 300);
 }
 
 void VandraAudioProcessor::setMidiTrigOnOff (float onOff)

@@ -22,7 +22,7 @@ struct EditorRig
         editor->setSize (1176, 738);
     }
 
-    ~EditorRig()
+    virtual ~EditorRig()
     {
         juce::PopupMenu::dismissAllActiveMenus();
         editor.reset();

@@ -1,0 +1,349 @@
+#include "SequencerRig.h"
+#include "gui/sequencer/Vandra_GridSeqMain.h"
+#include "engine/Vandra_MainEngine.h"
+
+using namespace vxseq;
+
+namespace
+{
+struct GridRig : EditorRig
+{
+    GridRig()
+    {
+        grid = std::make_unique<Vandra_GridSeqMain> (processor->getStepPosSrc());
+        editor->addAndMakeVisible (*grid);
+        grid->setBounds (0, 0, 1000, 400);
+        grid->setAttachments (state());
+        settle();
+    }
+
+    ~GridRig() override
+    {
+        vxShiftKeyQuery() = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
+        grid.reset();
+    }
+
+    // Lets pending timers run and closes the current undo step.
+    void settle()
+    {
+        pumpMessages (120);
+        processor->setNewTransaction();
+    }
+
+    void holdShift (bool held) { vxShiftKeyQuery() = [held] { return held; }; }
+    juce::String id (const char* prefix, int step) { return juce::String (prefix) + juce::String (step + 1); }
+
+    std::unique_ptr<Vandra_GridSeqMain> grid;
+};
+
+struct CountingListener : juce::AudioProcessorValueTreeState::Listener
+{
+    void parameterChanged (const juce::String&, float) override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST (StepGrid, EveryCellRoundTripsWithItsParameter)
+{
+    GridRig rig;
+    auto& g = *rig.grid;
+    struct Row { const char* prefix; std::function<void (int, float)> setCell; std::function<float (int)> readCell; float a, b; };
+    auto choice = [] (auto& row) -> Row
+    {
+        return { nullptr, [&row] (int k, float v) { row.getChooser (k).setSelectedItemIndex ((int) v, juce::sendNotificationSync); },
+                 [&row] (int k) { return (float) row.getChooser (k).getSelectedItemIndex(); }, 0, 0 };
+    };
+    auto toggle = [] (VxGridToggleRow& row) -> Row
+    {
+        return { nullptr, [&row] (int k, float v) { row.getButton (k).setToggleState (v > 0.5f, juce::sendNotificationSync); },
+                 [&row] (int k) { return row.getButton (k).getToggleState() ? 1.0f : 0.0f; }, 0, 0 };
+    };
+    auto slider = [] (VxGridSliderRow& row) -> Row
+    {
+        return { nullptr, [&row] (int k, float v) { row.getSlider (k).setValue (v, juce::sendNotificationSync); },
+                 [&row] (int k) { return (float) row.getSlider (k).getValue(); }, 0, 0 };
+    };
+    std::vector<Row> rows;
+    auto add = [&rows] (Row r, const char* prefix, float a, float b) { r.prefix = prefix; r.a = a; r.b = b; rows.push_back (r); };
+    add (choice (g.sliceRow), "grid_slicestep", 33, 6);
+    add (toggle (g.onOffRow), "grid_onoffstep", 0, 1);
+    add (choice (g.divRow), "grid_sdivstep", 7, 2);
+    add (choice (g.shapeRow), "grid_wavestep", 51, 29);
+    add (toggle (g.revRow), "grid_revstep", 1, 0);
+    add (slider (g.pitchRow), "grid_pitchstep", 60, 12);
+    add (slider (g.probRow), "grid_probstep", 0.25f, 0.75f);
+    add (slider (g.atkRow), "grid_atkstep", 0.5f, 0.125f);
+    add (slider (g.gateRow), "grid_decstep", 0.375f, 0.875f);
+    add (slider (g.levRow), "grid_volstep", 1.75f, 0.5f);
+    add (toggle (g.lockRow), "grid_lockstep", 1, 0);
+    ASSERT_EQ (rows.size(), 11u);
+
+    CountingListener counter;
+    for (auto& r : rows)
+        for (int k = 0; k < 16; ++k)
+        {
+            const auto id = rig.id (r.prefix, k);
+            rig.state().addParameterListener (id, &counter);
+            counter.count = 0;
+            rig.setRaw (id, r.a); // the host writes: the cell shows it and writes nothing back
+            EXPECT_NEAR (r.readCell (k), r.a, 1e-4) << id;
+            EXPECT_EQ (counter.count, 1) << id;
+            r.setCell (k, r.b);
+            EXPECT_NEAR (rig.raw (id), r.b, 1e-4) << id;
+            rig.state().removeParameterListener (id, &counter);
+        }
+}
+
+TEST (StepGrid, SequenceWindowEnablesItsCellsAndWraps)
+{
+    GridRig rig;
+    rig.grid->setStepStrtSize (14, 3);
+    for (auto* row : rig.grid->rowsInOrder())
+        for (int k = 0; k < 16; ++k)
+        {
+            const bool inWindow = k == 14 || k == 15 || k == 0 || k == 1;
+            EXPECT_EQ (row->getCell (k)->isEnabled(), inWindow) << k;
+            EXPECT_NEAR (row->getCell (k)->getAlpha(), inWindow ? 1.0f : 0.5f, 0.01f);
+        }
+    // A window call made while the lists are still attaching carries no size: it never indexes with -1.
+    rig.grid->setStepStrtSize (4, -1);
+    EXPECT_FALSE (rig.grid->sliceRow.getCell (4)->isEnabled());
+}
+
+TEST (StepGrid, ShiftCopyAndShiftDifferenceAreOneUndoStepEach)
+{
+    GridRig rig;
+    auto& g = *rig.grid;
+    rig.setRaw ("grid_lockstep8", 1);
+    rig.setRaw ("grid_pitchstep7", 95);
+    rig.settle();
+
+    // Choosing "Random" on step 5 with Shift held gives every step "Random", the locked one too.
+    rig.holdShift (true);
+    g.sliceRow.getChooser (4).setSelectedItemIndex (32, juce::sendNotificationSync);
+    pumpMessages (150);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_slicestep", k)), 32.0f) << k;
+    rig.settle();
+    rig.processor->undo();
+    pumpMessages (30);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_slicestep", k)), 35.0f) << k;
+
+    // Dragging step 3's pitch from 48 to 52 with Shift adds 4 to the others, clamped, and skips the locked step.
+    rig.settle();
+    auto& knob = g.pitchRow.getSlider (2);
+    knob.onDragStart();
+    for (double v : { 49.0, 50.0, 51.0, 52.0 })
+        knob.setValue (v, juce::sendNotificationSync);
+    pumpMessages (250);
+    for (int k = 0; k < 16; ++k)
+    {
+        const float expected = k == 6 ? 96.0f : (k == 7 ? 48.0f : 52.0f);
+        EXPECT_EQ (rig.raw (rig.id ("grid_pitchstep", k)), expected) << k;
+    }
+    rig.settle();
+    rig.processor->undo();
+    pumpMessages (30);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_pitchstep", k)), k == 6 ? 95.0f : 48.0f) << k;
+
+    // Without Shift nothing spreads.
+    rig.holdShift (false);
+    g.divRow.getChooser (0).setSelectedItemIndex (3, juce::sendNotificationSync);
+    pumpMessages (120);
+    EXPECT_EQ (rig.raw ("grid_sdivstep1"), 3.0f);
+    EXPECT_EQ (rig.raw ("grid_sdivstep2"), 0.0f);
+}
+
+TEST (StepGrid, ShiftOnALockCellCopiesOnlyOnAPress)
+{
+    GridRig rig;
+    auto& lock = rig.grid->lockRow;
+    rig.holdShift (true);
+    // Hovering with Shift held copies nothing.
+    rig.setRaw ("grid_lockstep3", 0);
+    lock.getButton (2).setState (juce::Button::buttonOver);
+    lock.getButton (2).setState (juce::Button::buttonNormal);
+    pumpMessages (100);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_lockstep", k)), 0.0f);
+    // A press copies the new state to every lock.
+    lock.getButton (2).triggerClick();
+    pumpMessages (150);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_lockstep", k)), 1.0f) << k;
+}
+
+TEST (StepGrid, PaintingAndDice)
+{
+    GridRig rig;
+    auto& row = rig.grid->onOffRow;
+    auto centre = [&row] (int k) { return row.getCellRect (k).getCentre(); };
+    row.mouseDown (mouseAt (row, centre (1)));
+    for (int k = 2; k <= 8; ++k)
+        row.mouseDrag (mouseAt (row, centre (k)));
+    row.mouseUp (mouseAt (row, centre (8)));
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_onoffstep", k)), (k >= 1 && k <= 8) ? 0.0f : 1.0f) << k;
+
+    // Dice: left click randomises the gate row, right click clears it; each is one undo step.
+    rig.settle();
+    rig.processor->setToolRandomSeed (7);
+    auto& dice = rig.grid->gateRow.getDice();
+    dice.mouseDown (mouseAt (dice, { 2, 2 }));
+    int changed = 0;
+    for (int k = 0; k < 16; ++k)
+        changed += rig.raw (rig.id ("grid_decstep", k)) != 1.0f ? 1 : 0;
+    EXPECT_GT (changed, 8);
+    rig.settle();
+    dice.mouseDown (mouseAt (dice, { 2, 2 }, juce::ModifierKeys::rightButtonModifier));
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_decstep", k)), 1.0f);
+    rig.settle();
+    rig.processor->undo();
+    pumpMessages (30);
+    int restored = 0;
+    for (int k = 0; k < 16; ++k)
+        restored += rig.raw (rig.id ("grid_decstep", k)) != 1.0f ? 1 : 0;
+    EXPECT_EQ (restored, changed);
+}
+
+TEST (StepGrid, SliceRowFollowsSlicePointsAddedOrDeletedByHand)
+{
+    struct Case { bool setting, added; int index; std::array<float, 6> before, after; };
+    // steps 1..6 hold: slice 2 (item 1), item 3, item 10, item 31, "Random", and a locked item 5
+    const std::array<float, 6> start { 1, 3, 10, 31, 32, 5 };
+    const Case cases[] = {
+        { true, false, 3, start, { 1, 2, 9, 30, 32, 5 } },
+        { true, true, 3, start, { 1, 4, 11, 31, 32, 5 } },
+        { false, false, 3, start, start },
+        { false, true, 0, start, start },
+        { true, true, 0, start, { 2, 4, 11, 31, 32, 5 } },
+    };
+    for (const auto& c : cases)
+    {
+        GridRig rig;
+        rig.processor->sliceAddDelToIndex = c.setting;
+        for (int k = 0; k < 6; ++k)
+            rig.setRaw (rig.id ("grid_slicestep", k), c.before[(size_t) k]);
+        rig.setRaw ("grid_lockstep6", 1);
+        rig.grid->sliceRow.slicePointIsAddedOrDeletedByHand (c.added, c.index);
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ (rig.raw (rig.id ("grid_slicestep", k)), c.after[(size_t) k]) << c.setting << c.added << " step " << k;
+    }
+}
+
+TEST (StepChoosers, PopupSizesSelectionAndNoEditor)
+{
+    GridRig rig;
+    auto& slice = rig.grid->sliceRow.getChooser (0);
+    rig.setRaw ("grid_slicestep1", 33); // "Table1"
+    slice.showPopup();
+    auto* box = slice.getOpenBox();
+    ASSERT_NE (box, nullptr);
+    EXPECT_EQ (box->getParentComponent(), rig.editor.get());
+    auto* panel = findDeep<StepSlicePanel> (*box);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getWidth(), 354);
+    EXPECT_EQ (panel->getHeight(), 247);
+    EXPECT_EQ (panel->getNumButtons(), 36);
+    for (int i = 0; i < 36; ++i)
+        EXPECT_EQ (panel->getButton (i)->getToggleState(), i == 33) << i;
+    panel->getButton (6)->triggerClick(); // "Slice 7"
+    pumpMessages (60);
+    EXPECT_EQ (rig.raw ("grid_slicestep1"), 6.0f);
+    EXPECT_EQ (slice.getOpenBox(), nullptr);
+
+    auto& div = rig.grid->divRow.getChooser (0);
+    div.showPopup();
+    ASSERT_NE (div.getOpenBox(), nullptr);
+    auto* divPanel = findDeep<StepDivPanel> (*div.getOpenBox());
+    ASSERT_NE (divPanel, nullptr);
+    EXPECT_EQ (divPanel->getBounds().getWidth(), 284);
+    EXPECT_EQ (divPanel->getHeight(), 85);
+    div.getOpenBox()->dismiss();
+
+    auto& shape = rig.grid->shapeRow.getChooser (0);
+    shape.showPopup();
+    ASSERT_NE (shape.getOpenBox(), nullptr);
+    auto* view = findDeep<WavePanelViewPort> (*shape.getOpenBox());
+    ASSERT_NE (view, nullptr);
+    EXPECT_EQ (view->getWidth(), 354);
+    EXPECT_EQ (view->getHeight(), 247);
+    EXPECT_EQ (view->panel.getWidth(), 346);
+    EXPECT_EQ (view->panel.getHeight(), 494);
+    EXPECT_EQ (view->panel.getNumButtons(), 52);
+    pumpMessages (30);
+
+    // A chooser going while its box is open closes the box.
+    rig.grid.reset();
+    pumpMessages (50);
+    EXPECT_EQ (findDeep<WavePanelViewPort> (*rig.editor), nullptr);
+
+    juce::Component parent;
+    VxCustomComboBox_Slice lonely;
+    lonely.addItemList ({ "1", "2" }, 1);
+    parent.addAndMakeVisible (lonely);
+    lonely.showPopup();
+    EXPECT_EQ (lonely.getOpenBox(), nullptr);
+}
+
+TEST (StepLeds, LightThePlayingStepAndRestoreResting)
+{
+    juce::Value position (juce::var (-1));
+    Vandra_GridSeqMain grid (position);
+    grid.setBounds (0, 0, 1000, 400);
+    auto& led = grid.stepLed;
+    const juce::SharedResourcePointer<Vandra_Theme> theme;
+    auto background = [&led] (int k) { return led.getStepLabel (k).findColour (juce::Label::backgroundColourId); };
+    auto resting = [&theme] (int k) { return theme->colours[k % 4 == 0 ? 13 : 0]; };
+
+    for (int p : { 0, 1, 2, 4, 5 })
+    {
+        position = p;
+        pumpMessages (20);
+        EXPECT_EQ (led.getLitStep(), p);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ (background (k), k == p ? juce::Colour (GridSeqStepLed::litColour) : resting (k)) << p << " " << k;
+    }
+    EXPECT_EQ (led.getStepLabel (4).findColour (juce::Label::textColourId), theme->colours[0]);
+    for (int p : { -1, 16 })
+    {
+        position = 3;
+        pumpMessages (20);
+        position = p;
+        pumpMessages (20);
+        EXPECT_EQ (led.getLitStep(), -1);
+        for (int k = 0; k < 16; ++k)
+            EXPECT_EQ (background (k), resting (k));
+    }
+    grid.setEnabled (false);
+    position = 7;
+    pumpMessages (20);
+    EXPECT_EQ (led.getLitStep(), -1);
+    grid.setEnabled (true);
+    position = 8;
+    pumpMessages (20);
+    EXPECT_EQ (led.getLitStep(), 8);
+}
+
+TEST (StepGrid, LayoutAtHeights400And500)
+{
+    juce::Value position;
+    Vandra_GridSeqMain grid (position);
+    grid.setBounds (0, 0, 1000, 400);
+    EXPECT_EQ (grid.stepLed.getBounds(), juce::Rectangle<int> (0, 2, 1000, 15));
+    EXPECT_EQ (grid.sliceRow.getBounds(), juce::Rectangle<int> (0, 21, 1000, 40));
+    EXPECT_EQ (grid.lockRow.getBounds(), juce::Rectangle<int> (0, 374, 1000, 23));
+    grid.setBounds (0, 0, 1000, 500);
+    EXPECT_EQ (grid.lockRow.getY(), 477);
+    EXPECT_EQ (grid.lockRow.getHeight(), 23);
+    // The LED labels stand exactly over the cells.
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (grid.stepLed.getStepLabel (k).getX(), grid.sliceRow.getCell (k)->getX());
+    // A zero-width row gives empty cells.
+    grid.sliceRow.setBounds (0, 0, 0, 30);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_TRUE (grid.sliceRow.getCell (k)->getBounds().isEmpty());
+}

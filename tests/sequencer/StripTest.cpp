@@ -1,0 +1,132 @@
+#include "SequencerRig.h"
+#include "gui/sequencer/SeqCtrlPanel.h"
+#include "engine/Vandra_MainEngine.h"
+
+using namespace vxseq;
+
+namespace
+{
+struct StripRig : EditorRig
+{
+    explicit StripRig (bool attach = true)
+    {
+        strip = std::make_unique<SeqCtrlPanel>();
+        editor->addAndMakeVisible (*strip);
+        strip->setBounds (0, 0, 1176, 40);
+        strip->onWindowChange = [this] (int s, int z) { windows.push_back ({ s, z }); };
+        if (attach)
+            strip->setAttachment (state());
+    }
+
+    std::unique_ptr<SeqCtrlPanel> strip;
+    std::vector<std::pair<int, int>> windows;
+};
+} // namespace
+
+TEST (SeqStrip, DirectionFollowsTheHostWithoutWritingBack)
+{
+    StripRig rig;
+    struct Counter : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override { ++count; }
+        int count = 0;
+    } counter;
+    rig.state().addParameterListener ("seq_dir", &counter);
+    rig.setRaw ("seq_dir", 3);
+    pumpMessages (30);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (rig.strip->direction.getButton (i).getToggleState(), i == 3) << i;
+    EXPECT_EQ (rig.strip->direction.getButton (3).getButtonText(), "><2");
+    EXPECT_EQ (counter.count, 1);
+
+    // A click writes the parameter; clicking the one already on changes nothing.
+    rig.strip->direction.getButton (4).triggerClick();
+    pumpMessages (30);
+    EXPECT_EQ (rig.raw ("seq_dir"), 4.0f);
+    rig.strip->direction.getButton (4).triggerClick();
+    pumpMessages (30);
+    EXPECT_EQ (rig.raw ("seq_dir"), 4.0f);
+    EXPECT_EQ (counter.count, 2);
+    rig.state().removeParameterListener ("seq_dir", &counter);
+}
+
+TEST (SeqStrip, ChoosersWriteTheirParametersAndTheWindow)
+{
+    StripRig rig;
+    rig.strip->sizeChooser.setSelectedItemIndex (15, juce::sendNotificationSync);
+    EXPECT_EQ (rig.raw ("seq_size"), 15.0f);
+    rig.setRaw ("seq_strt", 4);
+    EXPECT_EQ (rig.strip->startChooser.getSelectedItemIndex(), 4);
+    EXPECT_EQ (rig.strip->startChooser.getText(), "Strt 5");
+    ASSERT_FALSE (rig.windows.empty());
+    EXPECT_EQ (rig.windows.back(), std::make_pair (4, 15));
+    rig.strip->speedChooser.setSelectedItemIndex (3, juce::sendNotificationSync);
+    EXPECT_EQ (rig.raw ("seq_spd"), 3.0f);
+    // No window call ever carries -1.
+    for (auto w : rig.windows)
+        EXPECT_TRUE (w.first >= 0 && w.second >= 0);
+}
+
+TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
+{
+    for (bool deleteFirst : { false, true })
+    {
+        StripRig rig (false);
+        rig.processor->getUiStateTree().setProperty ("monomode", 1.0, nullptr);
+        rig.processor->engine->setMonoMode (false);
+        rig.strip->setAttachment (rig.state());
+        EXPECT_TRUE (rig.strip->monoButton.getToggleState());
+        if (deleteFirst)
+            rig.strip.reset();
+        pumpMessages (SeqCtrlPanel::monoPushDelayMs + 400);
+        EXPECT_EQ (rig.processor->engine->getMonoMode(), ! deleteFirst);
+        EXPECT_EQ (rig.processor->presetName.toString(), "Preset");
+        if (deleteFirst)
+            continue;
+        // A real change still marks the preset as edited.
+        rig.strip->monoButton.triggerClick();
+        pumpMessages (400);
+        EXPECT_FALSE (rig.processor->engine->getMonoMode());
+        EXPECT_EQ (rig.processor->presetName.toString(), "Preset*");
+        // A preset that changes the mode updates the button and pushes nothing.
+        rig.processor->getUiStateTree().setProperty ("monomode", 1.0, nullptr);
+        rig.strip->presetIsChanged (rig.state());
+        EXPECT_TRUE (rig.strip->monoButton.getToggleState());
+        EXPECT_FALSE (rig.processor->engine->getMonoMode());
+    }
+}
+
+TEST (SeqStrip, LayoutAtFullWidth)
+{
+    StripRig rig;
+    ASSERT_EQ (rig.strip->cells.getNumRectangles(), 2);
+    EXPECT_EQ (rig.strip->cells.getRectangle (0), juce::Rectangle<int> (823, 0, 176, 40));
+    EXPECT_EQ (rig.strip->cells.getRectangle (1), juce::Rectangle<int> (1000, 0, 176, 40));
+    EXPECT_EQ (rig.strip->arrangerButton.getBounds(), juce::Rectangle<int> (824, 0, 174, 40));
+    EXPECT_EQ (rig.strip->toolsButton.getWidth(), 174);
+    // The strip's parts follow one another without overlapping, left of the cells.
+    EXPECT_LT (rig.strip->direction.getRight(), rig.strip->startChooser.getX());
+    EXPECT_LT (rig.strip->speedChooser.getRight(), rig.strip->grooveKnob.getX());
+    EXPECT_LT (rig.strip->monoButton.getRight(), 823);
+    // Start and size menus need two columns, speed one.
+    EXPECT_EQ (rig.strip->startChooser.getPopupOptions (*rig.editor, 16).getMinimumNumColumns(), 2);
+    EXPECT_EQ (rig.strip->speedChooser.getPopupOptions (*rig.editor, 4).getMinimumNumColumns(), 1);
+}
+
+TEST (SeqStrip, ArrangerAndToolsButtons)
+{
+    StripRig rig;
+    std::vector<bool> arranger;
+    int tools = 0;
+    rig.strip->onArrangerToggle = [&] (bool on) { arranger.push_back (on); };
+    rig.strip->onToolsClick = [&] { ++tools; };
+    EXPECT_FALSE (rig.strip->getSliceArrangeButtonState());
+    rig.strip->arrangerButton.triggerClick();
+    rig.strip->arrangerButton.triggerClick();
+    rig.strip->toolsButton.triggerClick();
+    rig.strip->toolsButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (arranger, (std::vector<bool> { true, false }));
+    EXPECT_EQ (tools, 2);
+    EXPECT_FALSE (rig.strip->toolsButton.getToggleState());
+}
