@@ -1,6 +1,8 @@
 #include "SequencerRig.h"
 #include "gui/sequencer/Vandra_GridSeqMain.h"
 #include "engine/Vandra_MainEngine.h"
+#include "gui/editor/VxEditorHooks.h"
+#include "gui/editor/Vandra_UnitPanel.h"
 
 using namespace vxseq;
 
@@ -8,19 +10,16 @@ namespace
 {
 struct GridRig : EditorRig
 {
+    // The grid of the editor's SLICER page.
     GridRig()
     {
-        grid = std::make_unique<Vandra_GridSeqMain> (processor->getStepPosSrc());
-        editor->addAndMakeVisible (*grid);
-        grid->setBounds (0, 0, 1000, 400);
-        grid->setAttachments (state());
+        grid = findDeep<Vandra_UnitPanel> (*editor)->gridSeq.get();
         settle();
     }
 
     ~GridRig() override
     {
-        vxShiftKeyQuery() = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
-        grid.reset();
+        VxEditorHooks::shiftQuery() = saved;
     }
 
     // Lets pending timers run and closes the current undo step.
@@ -30,10 +29,11 @@ struct GridRig : EditorRig
         processor->setNewTransaction();
     }
 
-    void holdShift (bool held) { vxShiftKeyQuery() = [held] { return held; }; }
+    void holdShift (bool held) { VxEditorHooks::shiftQuery() = [held] { return held; }; }
+    std::function<bool()> saved = VxEditorHooks::shiftQuery();
     juce::String id (const char* prefix, int step) { return juce::String (prefix) + juce::String (step + 1); }
 
-    std::unique_ptr<Vandra_GridSeqMain> grid;
+    Vandra_GridSeqMain* grid = nullptr;
 };
 
 struct CountingListener : juce::AudioProcessorValueTreeState::Listener
@@ -276,10 +276,11 @@ TEST (StepChoosers, PopupSizesSelectionAndNoEditor)
     EXPECT_EQ (view->panel.getNumButtons(), 52);
     pumpMessages (30);
 
-    // A chooser going while its box is open closes the box.
-    rig.grid.reset();
+    // The editor going while a box is open closes the box with it.
+    juce::Component::SafePointer<juce::CallOutBox> open (shape.getOpenBox());
+    rig.editor.reset();
     pumpMessages (50);
-    EXPECT_EQ (findDeep<WavePanelViewPort> (*rig.editor), nullptr);
+    EXPECT_EQ (open.getComponent(), nullptr);
 
     juce::Component parent;
     VxCustomComboBox_Slice lonely;

@@ -14,10 +14,16 @@ namespace vxseq
 // A processor with its editor, as a host opens them; panels under test are added to the editor.
 struct EditorRig
 {
-    EditorRig()
+    explicit EditorRig (bool openEditor = true)
     {
         processor = std::make_unique<VandraAudioProcessor>();
         processor->prepareToPlay (44100.0, 512);
+        if (openEditor)
+            open();
+    }
+
+    void open()
+    {
         editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (processor->createEditor()));
         editor->setSize (1176, 738);
     }

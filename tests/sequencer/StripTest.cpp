@@ -1,25 +1,31 @@
 #include "SequencerRig.h"
 #include "gui/sequencer/SeqCtrlPanel.h"
 #include "engine/Vandra_MainEngine.h"
+#include "gui/editor/Vandra_UnitPanel.h"
 
 using namespace vxseq;
 
 namespace
 {
+// The strip of the editor's SLICER page.
 struct StripRig : EditorRig
 {
-    explicit StripRig (bool attach = true)
+    explicit StripRig (bool openEditor = true) : EditorRig (openEditor)
     {
-        strip = std::make_unique<SeqCtrlPanel>();
-        editor->addAndMakeVisible (*strip);
-        strip->setBounds (0, 0, 1176, 40);
-        strip->onWindowChange = [this] (int s, int z) { windows.push_back ({ s, z }); };
-        if (attach)
-            strip->setAttachment (state());
+        if (openEditor)
+            find();
     }
 
-    std::unique_ptr<SeqCtrlPanel> strip;
-    std::vector<std::pair<int, int>> windows;
+    void find()
+    {
+        unit = findDeep<Vandra_UnitPanel> (*editor);
+        strip = &unit->seqCtrlPanel;
+        grid = unit->gridSeq.get();
+    }
+
+    Vandra_UnitPanel* unit = nullptr;
+    SeqCtrlPanel* strip = nullptr;
+    Vandra_GridSeqMain* grid = nullptr;
 };
 } // namespace
 
@@ -55,16 +61,15 @@ TEST (SeqStrip, ChoosersWriteTheirParametersAndTheWindow)
     StripRig rig;
     rig.strip->sizeChooser.setSelectedItemIndex (15, juce::sendNotificationSync);
     EXPECT_EQ (rig.raw ("seq_size"), 15.0f);
+    rig.setRaw ("seq_size", 1);
     rig.setRaw ("seq_strt", 4);
     EXPECT_EQ (rig.strip->startChooser.getSelectedItemIndex(), 4);
     EXPECT_EQ (rig.strip->startChooser.getText(), "Strt 5");
-    ASSERT_FALSE (rig.windows.empty());
-    EXPECT_EQ (rig.windows.back(), std::make_pair (4, 15));
+    // The grid shows the window: steps 5 and 6.
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.grid->sliceRow.getCell (k)->isEnabled(), k == 4 || k == 5) << k;
     rig.strip->speedChooser.setSelectedItemIndex (3, juce::sendNotificationSync);
     EXPECT_EQ (rig.raw ("seq_spd"), 3.0f);
-    // No window call ever carries -1.
-    for (auto w : rig.windows)
-        EXPECT_TRUE (w.first >= 0 && w.second >= 0);
 }
 
 TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
@@ -74,10 +79,11 @@ TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
         StripRig rig (false);
         rig.processor->getUiStateTree().setProperty ("monomode", 1.0, nullptr);
         rig.processor->engine->setMonoMode (false);
-        rig.strip->setAttachment (rig.state());
+        rig.open();
+        rig.find();
         EXPECT_TRUE (rig.strip->monoButton.getToggleState());
         if (deleteFirst)
-            rig.strip.reset();
+            rig.editor.reset();
         pumpMessages (SeqCtrlPanel::monoPushDelayMs + 400);
         EXPECT_EQ (rig.processor->engine->getMonoMode(), ! deleteFirst);
         EXPECT_EQ (rig.processor->presetName.toString(), "Preset");
@@ -99,6 +105,7 @@ TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
 TEST (SeqStrip, LayoutAtFullWidth)
 {
     StripRig rig;
+    rig.strip->setBounds (0, 0, 1176, 40);
     ASSERT_EQ (rig.strip->cells.getNumRectangles(), 2);
     EXPECT_EQ (rig.strip->cells.getRectangle (0), juce::Rectangle<int> (823, 0, 176, 40));
     EXPECT_EQ (rig.strip->cells.getRectangle (1), juce::Rectangle<int> (1000, 0, 176, 40));
@@ -116,17 +123,25 @@ TEST (SeqStrip, LayoutAtFullWidth)
 TEST (SeqStrip, ArrangerAndToolsButtons)
 {
     StripRig rig;
-    std::vector<bool> arranger;
-    int tools = 0;
-    rig.strip->onArrangerToggle = [&] (bool on) { arranger.push_back (on); };
-    rig.strip->onToolsClick = [&] { ++tools; };
     EXPECT_FALSE (rig.strip->getSliceArrangeButtonState());
+    EXPECT_FALSE (rig.unit->isArrangerOpen());
     rig.strip->arrangerButton.triggerClick();
+    pumpMessages (10);
+    EXPECT_TRUE (rig.unit->isArrangerOpen());
+    EXPECT_FALSE (rig.grid->isVisible());
     rig.strip->arrangerButton.triggerClick();
+    pumpMessages (10);
+    EXPECT_FALSE (rig.unit->isArrangerOpen());
+    EXPECT_TRUE (rig.grid->isVisible());
+    auto boxes = [&rig]
+    {
+        int n = 0;
+        for (auto* c : rig.unit->getChildren())
+            n += dynamic_cast<juce::CallOutBox*> (c) != nullptr ? 1 : 0;
+        return n;
+    };
     rig.strip->toolsButton.triggerClick();
-    rig.strip->toolsButton.triggerClick();
-    pumpMessages (20);
-    EXPECT_EQ (arranger, (std::vector<bool> { true, false }));
-    EXPECT_EQ (tools, 2);
+    pumpMessages (10);
+    EXPECT_EQ (boxes(), 1);
     EXPECT_FALSE (rig.strip->toolsButton.getToggleState());
 }

@@ -125,6 +125,36 @@ const std::vector<Page>& pages()
     static const std::vector<Page> table = {
         { "slicer", [] (auto& h) { h.showTab (Vandra_MainPanel::tabSlicer); } },
         { "slicer-sample", prepareSlicerWithSample },
+        { "slicer-pattern", [] (auto& h) {
+              h.showTab (Vandra_MainPanel::tabSlicer);
+              // A pattern that is not the default: every row edited, a short window, a direction, mono off.
+              auto& s = h.proc().getValueTreeState();
+              auto set = [&s] (const juce::String& id, float v) {
+                  if (auto* p = s.getParameter (id))
+                      p->setValueNotifyingHost (p->convertTo0to1 (v));
+              };
+              for (int k = 1; k <= 16; ++k)
+              {
+                  const auto n = juce::String (k);
+                  set ("grid_slicestep" + n, (float) ((k * 5) % 36));
+                  set ("grid_onoffstep" + n, k % 3 == 0 ? 0.0f : 1.0f);
+                  set ("grid_sdivstep" + n, (float) (k % 8));
+                  set ("grid_wavestep" + n, (float) ((k * 7) % 52));
+                  set ("grid_revstep" + n, k % 4 == 1 ? 1.0f : 0.0f);
+                  set ("grid_pitchstep" + n, 48.0f + (float) ((k * 11) % 25) - 12.0f);
+                  set ("grid_probstep" + n, 0.2f + 0.05f * (float) k);
+                  set ("grid_atkstep" + n, (float) (k % 5) / 5.0f);
+                  set ("grid_decstep" + n, 1.0f - (float) (k % 4) / 5.0f);
+                  set ("grid_volstep" + n, 0.25f + 0.1f * (float) k);
+                  set ("grid_lockstep" + n, k % 6 == 0 ? 1.0f : 0.0f);
+              }
+              set ("seq_dir", 3);
+              set ("seq_strt", 2);
+              set ("seq_size", 9);
+              set ("seq_spd", 1);
+              set ("groove_amt", 0.6f);
+              set ("acc_amt", 0.35f);
+          } },
         { "slicer-arranger", [] (auto& h) {
               h.showTab (Vandra_MainPanel::tabSlicer);
               h.slicerPage().openCloseSliceArranger (true);

@@ -368,7 +368,7 @@ void VandraAudioProcessorEditor::valueChanged (juce::Value&)
 
 //==============================================================================
 void VandraAudioProcessorEditor::fxOrderChanged (const juce::String& order) { processor->fxOrderChanged (order); }
-void VandraAudioProcessorEditor::setMonoMode (bool mono) { processor->setMonoMode (mono); }
+void VandraAudioProcessorEditor::setMonoMode (bool mono, bool markEdited) { processor->setMonoMode (mono, markEdited); }
 void VandraAudioProcessorEditor::setMidiTrigOnOff (float v) { processor->setMidiTrigOnOff (v); }
 void VandraAudioProcessorEditor::setMidiTrigMode (float v) { processor->setMidiTrigMode (v); }
 void VandraAudioProcessorEditor::setDetOnOff (float v) { processor->setDetOnOff (v); }

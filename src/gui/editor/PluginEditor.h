@@ -79,7 +79,8 @@ public:
 
     // Forwarding calls of the panels.
     void fxOrderChanged (const juce::String& order);
-    void setMonoMode (bool mono);
+    // markEdited false passes a stored mode on without marking the preset as edited.
+    void setMonoMode (bool mono, bool markEdited = true);
     void setMidiTrigOnOff (float onOff);
     void setMidiTrigMode (float mode);
     void setDetOnOff (float onOff);

@@ -11,8 +11,11 @@ int trunc (float x) { return (int) x; }
 Vandra_UnitPanel::Vandra_UnitPanel (juce::AudioProcessorValueTreeState& state, juce::Value stepPosition,
                                     SliceData& slices, juce::Value samplePath,
                                     std::function<std::vector<float>()> playPositions, VxOnsetDetector& detector)
-    : valueTreeState (&state), sliceData (slices), playPositionFn (std::move (playPositions)), onsetDetector (detector)
+    : stepLed (stepPosition), valueTreeState (&state), sliceData (slices), playPositionFn (std::move (playPositions)),
+      onsetDetector (detector)
 {
+    seqCtrlPanel.setComponentID ("strip");
+    stepLed.setComponentID ("step-led");
     stepPositionSrc.referTo (stepPosition);
     samplePathSrc.referTo (samplePath);
 
@@ -23,7 +26,8 @@ Vandra_UnitPanel::Vandra_UnitPanel (juce::AudioProcessorValueTreeState& state, j
     addAndMakeVisible (*sliceEditor);
     sliceEditor->setAttachments (state);
 
-    gridSeq = std::make_unique<VxPlaceholderPanel> ("grid");
+    gridSeq = std::make_unique<Vandra_GridSeqMain> (stepPositionSrc);
+    gridSeq->setComponentID ("grid");
     addAndMakeVisible (*gridSeq);
     addAndMakeVisible (seqCtrlPanel);
 
@@ -31,7 +35,7 @@ Vandra_UnitPanel::Vandra_UnitPanel (juce::AudioProcessorValueTreeState& state, j
     addAndMakeVisible (*sliceArranger);
 
     // The strip's arranger button says whether the arranger starts open.
-    openCloseSliceArranger (false /* seqCtrlPanel.getSliceArrangeButtonState() */);
+    openCloseSliceArranger (seqCtrlPanel.getSliceArrangeButtonState());
 
     setOpaque (true);
     setPaintingIsUnclipped (true);
@@ -46,12 +50,13 @@ void Vandra_UnitPanel::setAttachments (juce::AudioProcessorValueTreeState& state
 {
     if (sliceEditor != nullptr)
         sliceEditor->setAttachments (state);
-    // gridSeq->setAttachments (state); seqCtrlPanel.setAttachment (state);
+    gridSeq->setAttachments (state);
+    seqCtrlPanel.setAttachment (state);
 }
 
-void Vandra_UnitPanel::presetIsChanged (juce::AudioProcessorValueTreeState&)
+void Vandra_UnitPanel::presetIsChanged (juce::AudioProcessorValueTreeState& state)
 {
-    // seqCtrlPanel.presetIsChanged (state);
+    seqCtrlPanel.presetIsChanged (state);
 }
 
 void Vandra_UnitPanel::newPresetIsLoaded()
@@ -72,14 +77,16 @@ void Vandra_UnitPanel::loadAudioFile (juce::File file)
         sliceEditor->loadAudioFile (file);
 }
 
-void Vandra_UnitPanel::slicePointIsAddedOrDeletedByHand (bool, int)
+void Vandra_UnitPanel::slicePointIsAddedOrDeletedByHand (bool added, int index)
 {
-    // if (gridSeq != nullptr) gridSeq->getSliceRow().slicePointIsAddedOrDeletedByHand (added, index);
+    if (gridSeq != nullptr)
+        gridSeq->sliceRow.slicePointIsAddedOrDeletedByHand (added, index);
 }
 
-void Vandra_UnitPanel::setStepStrtSize (int, int)
+void Vandra_UnitPanel::setStepStrtSize (int start, int size)
 {
-    // if (gridSeq != nullptr) gridSeq->setStepStrtSize (start, size);
+    if (gridSeq != nullptr)
+        gridSeq->setStepStrtSize (start, size);
 }
 
 int Vandra_UnitPanel::currentSliceCount() const
@@ -103,6 +110,8 @@ void Vandra_UnitPanel::openCloseSliceArranger (bool open)
     }
     sliceArranger->setEnabled (open);
     sliceArranger->setVisible (open);
+    // The hidden grid's LEDs stop following the playing step.
+    gridSeq->setEnabled (! open);
     gridSeq->setVisible (! open);
 }
 

@@ -4,6 +4,8 @@
 #include "gui/base/VxCLAF_Base.h"
 #include "gui/editor/VxPlaceholderPanel.h"
 #include "gui/editor/VxAudioThumb.h"
+#include "gui/sequencer/Vandra_GridSeqMain.h"
+#include "gui/sequencer/SeqCtrlPanel.h"
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 
@@ -49,10 +51,10 @@ public:
     juce::Path separator;
 
     // Placeholders: each is replaced by its panel (see the comments at their uses).
-    VxPlaceholderPanel seqCtrlPanel { "strip" };               // SeqCtrlPanel
+    SeqCtrlPanel seqCtrlPanel;
     std::unique_ptr<VxSliceEditor> sliceEditor;
-    std::unique_ptr<VxPlaceholderPanel> gridSeq;               // Vandra_GridSeqMain
-    VxPlaceholderPanel stepLed { "step-led" };                 // GridSeqStepLed
+    std::unique_ptr<Vandra_GridSeqMain> gridSeq;
+    GridSeqStepLed stepLed;
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
     std::unique_ptr<VxPlaceholderPanel> sliceArranger;         // Vandra_SliceArranger
     std::deque<std::pair<int, int>> sliceQueue;

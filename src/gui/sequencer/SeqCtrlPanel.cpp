@@ -1,5 +1,6 @@
 #include "gui/sequencer/SeqCtrlPanel.h"
 #include "gui/editor/PluginEditor.h"
+#include "gui/editor/Vandra_UnitPanel.h"
 #include "core/PluginProcessor.h"
 
 SeqDirButton::SeqDirButton()
@@ -183,7 +184,7 @@ SeqCtrlPanel::SeqCtrlPanel()
     monoButton.onClick = [this]
     {
         if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-            editor->getProcessor().setMonoMode (monoButton.getToggleState());
+            editor->setMonoMode (monoButton.getToggleState());
     };
     arrangerButton.onClick = [this] { arrangerToggled(); };
     toolsButton.onClick = [this] { toolsClicked(); };
@@ -230,7 +231,7 @@ void SeqCtrlPanel::pushMonoMode()
 {
     // The stored mode goes to the engine once the editor has settled; it is no edit of the preset.
     if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
-        editor->getProcessor().setMonoMode (monoButton.getToggleState(), false);
+        editor->setMonoMode (monoButton.getToggleState(), false);
 }
 
 void SeqCtrlPanel::presetIsChanged (juce::AudioProcessorValueTreeState& state)
@@ -245,20 +246,20 @@ void SeqCtrlPanel::windowChanged()
     // While the attachments are made the size list has no item yet; that call carries no window.
     if (start < 0 || size < 0)
         return;
-    if (onWindowChange != nullptr)
-        onWindowChange (start, size);
+    if (auto* unit = findParentComponentOfClass<Vandra_UnitPanel>())
+        unit->setStepStrtSize (start, size);
 }
 
 void SeqCtrlPanel::arrangerToggled()
 {
-    if (onArrangerToggle != nullptr)
-        onArrangerToggle (arrangerButton.getToggleState());
+    if (auto* unit = findParentComponentOfClass<Vandra_UnitPanel>())
+        unit->openCloseSliceArranger (arrangerButton.getToggleState());
 }
 
 void SeqCtrlPanel::toolsClicked()
 {
-    if (onToolsClick != nullptr)
-        onToolsClick();
+    if (auto* unit = findParentComponentOfClass<Vandra_UnitPanel>())
+        unit->openRndPanel();
 }
 
 void SeqCtrlPanel::resize_guiBounds()

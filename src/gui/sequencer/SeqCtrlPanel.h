@@ -79,11 +79,6 @@ public:
     VxComboBox startChooser, sizeChooser, speedChooser;
     MonoButton monoButton { "Mono" };
 
-    // What the strip asks of the SLICER page: the sequence window, the arranger and the step tools.
-    std::function<void (int, int)> onWindowChange;
-    std::function<void (bool)> onArrangerToggle;
-    std::function<void()> onToolsClick;
-
 private:
     void windowChanged();
     void arrangerToggled();

@@ -1,22 +1,16 @@
 #include "gui/sequencer/VxGridComp.h"
 #include "gui/sequencer/Vandra_GridSeqMain.h"
 #include "gui/editor/PluginEditor.h"
+#include "gui/editor/VxEditorHooks.h"
 #include "core/PluginProcessor.h"
 
 #include <cmath>
-
-std::function<bool()>& vxShiftKeyQuery()
-{
-    static std::function<bool()> query = [] { return juce::ModifierKeys::getCurrentModifiersRealtime().isShiftDown(); };
-    return query;
-}
 
 namespace
 {
 bool shiftHeld()
 {
-    auto& q = vxShiftKeyQuery();
-    return q != nullptr && q();
+    return VxEditorHooks::isShiftDown();
 }
 
 VandraAudioProcessor* processorAbove (const juce::Component& c)
@@ -39,8 +33,8 @@ VxSvgButton::VxSvgButton()
 void VxSvgButton::mouseDown (const juce::MouseEvent& e)
 {
     const auto mods = e.mods.withFlags (juce::ModifierKeys::currentModifiers.getRawFlags());
-    if (auto* processor = processorAbove (*this))
-        processor->stepRndRst (toolKind, (mods.isPopupMenu() || mods.isCtrlDown()) ? 1 : 0);
+    if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
+        editor->stepRndRst (toolKind, (mods.isPopupMenu() || mods.isCtrlDown()) ? 1 : 0);
 }
 
 //==============================================================================

@@ -15,9 +15,6 @@
 #include "gui/base/VxCLAF_Sliders.h"
 #include "gui/sequencer/VxCustomComboBox.h"
 
-// Whether Shift is held now; tests replace it.
-std::function<bool()>& vxShiftKeyQuery();
-
 // A row's dice: left click randomises the row's steps, right or Ctrl click clears them.
 class VxSvgButton : public juce::TextButton
 {
