@@ -3,7 +3,6 @@
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 #include "gui/editor/PluginEditor.h"
-#include "gui/sequencer/Vandra_FooterPanelMain.h"
 
 #include <atomic>
 #include <cmath>
@@ -143,15 +142,6 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     measure (10.0, closedProcess, closedRest, closedMessage);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
-    std::unique_ptr<Vandra_FooterPanelMain> ownFooter;
-    if (editor->findChildWithID ("footer") == nullptr && dynamic_cast<Vandra_FooterPanelMain*> (editor->getChildComponent (0)) == nullptr)
-    {
-        // An editor without its footer yet: the footer is added by hand so its costs count.
-        ownFooter = std::make_unique<Vandra_FooterPanelMain> (p->getValueTreeState(), p->meterL, p->meterR,
-                                                              p->chainPosition, p->keyboardState, false);
-        editor->addAndMakeVisible (*ownFooter);
-        ownFooter->setBounds (8, 640, 1160, 75);
-    }
     editor->setVisible (true);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     pump (1.0); // the window settles
@@ -174,7 +164,6 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     audio.join();
     editor->removeFromDesktop();
     juce::JUCEApplicationBase::createInstance = previousCreate;
-    ownFooter.reset();
     editor.reset();
     p.reset();
     folder.deleteRecursively();

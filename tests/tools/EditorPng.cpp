@@ -2,11 +2,14 @@
 // <out-dir>/<page>.png at 1176 x 738 (unless the page says otherwise). With no page names, every page is written.
 // A page is one entry of the table below: a name and what to do to the open editor before the snapshot.
 #include "EditorHarness.h"
+#include "engine/Vandra_MainEngine.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
 #include "gui/fx/Pellom_MainPanel.h"
 #include "PlaybackRig.h"
 #include "gui/editor/VxFileBrowser.h"
 #include "gui/editor/VxPresetFile.h"
+
+#include <cmath>
 
 #include <cstdio>
 
@@ -208,6 +211,38 @@ const std::vector<Page>& pages()
               h.ed().checkSampleMissing();
           } },
         { "slicer-small", [] (auto& h) { h.showTab (Vandra_MainPanel::tabSlicer); }, 705, 442 },
+        { "footer-main", [] (auto& h) {
+              h.click (h.ed().getFooter()->getPageButton (0));
+              // A -3 dBFS block on the left and -12 dBFS on the right, as the audio thread hands them over.
+              std::vector<float> left (512), right (512);
+              for (size_t i = 0; i < left.size(); ++i)
+              {
+                  const auto s = (float) std::sin (0.05 * (double) i);
+                  left[i] = 0.708f * s;
+                  right[i] = 0.25f * s;
+              }
+              h.proc().meterL.copySamples (left.data(), 512);
+              h.proc().meterR.copySamples (right.data(), 512);
+          }, 1176, 738, 60 },
+        { "footer-pattern", [] (auto& h) {
+              auto& page = h.ed().getFooter()->getPatternPanel();
+              h.click (h.ed().getFooter()->getPageButton (1));
+              h.click (page.getPowerButton());
+              h.click (page.getMidiButton());
+              h.click (page.getPatternButtons().getButton (4));
+              for (auto* id : { "ptrn_chn_stpsnap2", "ptrn_chn_stpsnap3", "ptrn_chn_stpsnap4" })
+                  if (auto* param = h.proc().getValueTreeState().getParameter (id))
+                      param->setValueNotifyingHost (0.1f * (float) (id[16] - '0'));
+              h.proc().engine->trigSeq.getChainer().publish (2);
+          } },
+        { "footer-midi", [] (auto& h) {
+              auto& page = h.ed().getFooter()->getMidiPanel();
+              h.click (h.ed().getFooter()->getPageButton (2));
+              h.click (page.getPowerButton());
+              h.click (page.getModePanel().getButton (2));
+              h.proc().keyboardState.noteOn (1, 60, 1.0f);
+              h.proc().keyboardState.noteOn (1, 63, 1.0f);
+          } },
     };
     return table;
 }

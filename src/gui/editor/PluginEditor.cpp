@@ -98,10 +98,10 @@ VandraAudioProcessorEditor::VandraAudioProcessorEditor (VandraAudioProcessor& p,
                                                     p.presetLocationFxChain, p.presetLocationGroove, detector);
     addAndMakeVisible (*mainPanel);
 
-    // Vandra_FooterPanelMain (state, left, right, p.chainPosition, p.keyboardState, p.sliceAddDelToIndex),
-    // then its "Lock" button takes p.outLock without notification.
-    juce::ignoreUnused (left, right);
-    footer = std::make_unique<VxPlaceholderPanel> ("footer");
+    footer = std::make_unique<Vandra_FooterPanelMain> (p.getValueTreeState(), left, right, p.chainPosition,
+                                                       p.keyboardState, p.sliceAddDelToIndex);
+    footer->setComponentID ("footer");
+    footer->getDefPanel().getLockButton().setToggleState (p.outLock.load(), juce::dontSendNotification);
     addAndMakeVisible (*footer);
 
     addAndMakeVisible (pluginMenuPanel);
@@ -334,7 +334,8 @@ void VandraAudioProcessorEditor::timerCallback (int timerID)
                 mainPanel->newPresetIsLoaded();
                 mainPanel->presetIsChanged (processor->getValueTreeState());
             }
-            // footer->presetIsChanged (processor->getValueTreeState());
+            if (footer != nullptr)
+                footer->presetIsChanged (processor->getValueTreeState());
             break;
         case timerStoreSize:
             if (processor->rightCornerResize)
@@ -361,7 +362,8 @@ void VandraAudioProcessorEditor::valueChanged (juce::Value&)
         mainPanel->newPresetIsLoaded();
         mainPanel->presetIsChanged (processor->getValueTreeState());
     }
-    // footer->presetIsChanged (processor->getValueTreeState());
+    if (footer != nullptr)
+        footer->presetIsChanged (processor->getValueTreeState());
     startTimer (timerSampleCheck, 250);
 }
 

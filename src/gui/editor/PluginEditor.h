@@ -12,6 +12,7 @@
 #include "gui/editor/VxPluginMenuPanel.h"
 #include "gui/editor/VxMessageWindow.h"
 #include "gui/editor/VxPlaceholderPanel.h"
+#include "gui/sequencer/Vandra_FooterPanelMain.h"
 
 class VandraAudioProcessor;
 class VxMeter;
@@ -144,7 +145,7 @@ public:
 
     VandraAudioProcessor& getProcessor() noexcept { return *processor; }
     Vandra_MainPanel* getMainPanel() const noexcept { return mainPanel.get(); }
-    juce::Component* getFooter() const noexcept { return footer.get(); }
+    Vandra_FooterPanelMain* getFooter() const noexcept { return footer.get(); }
     juce::SidePanel* getSidePanel() const noexcept { return sidePanel.get(); }
     VxMessageWindow* getMessageWindow() const noexcept { return messageWindow.get(); }
     VxSampleMissingWindow* getSampleMissingWindow() const noexcept { return sampleMissingWindow.get(); }
@@ -177,7 +178,7 @@ public:
     const float baseAspect = aspectRatio;
 
     std::unique_ptr<Vandra_MainPanel> mainPanel;
-    std::unique_ptr<VxPlaceholderPanel> footer;        // Vandra_FooterPanelMain
+    std::unique_ptr<Vandra_FooterPanelMain> footer;
     juce::Label sampleNameLabel, infoLabel;
     SideWood leftWood { true }, rightWood { false };
     juce::Label logoLabel, makerLabel;

@@ -63,8 +63,8 @@ void MidiTrigModeButtonPanel::setAttachment (juce::AudioProcessorValueTreeState&
 void MidiTrigModeButtonPanel::modeClicked (int index)
 {
     currentMode = index;
-    if (auto* p = VxEditorAccess::findProcessor (*this))
-        p->setMidiTrigMode ((float) index);
+    if (auto* editor = VxEditorAccess::findEditor (*this))
+        editor->setMidiTrigMode ((float) index);
 }
 
 void MidiTrigModeButtonPanel::paint (juce::Graphics& g)
@@ -228,8 +228,8 @@ void Vandra_Footer_MidiPanel::presetIsChanged (juce::AudioProcessorValueTreeStat
 
 void Vandra_Footer_MidiPanel::powerClicked()
 {
-    if (auto* p = VxEditorAccess::findProcessor (*this))
-        p->setMidiTrigOnOff (powerButton.getToggleState() ? 1.0f : 0.0f);
+    if (auto* editor = VxEditorAccess::findEditor (*this))
+        editor->setMidiTrigOnOff (powerButton.getToggleState() ? 1.0f : 0.0f);
 }
 
 void Vandra_Footer_MidiPanel::paint (juce::Graphics& g)

@@ -31,7 +31,8 @@ void PatternButton::mouseDown (const juce::MouseEvent& e)
     // Ctrl with the left button counts as a pop-up click here as well, as it does on a one-button mouse elsewhere.
     if (e.mods.isPopupMenu() || (e.mods.isCtrlDown() && e.mods.isLeftButtonDown()))
     {
-        VxEditorAccess::showSnapCopyPastePopMenu (*this, patternIndex, *this);
+        if (auto* editor = VxEditorAccess::findEditor (*this))
+            editor->showSnapCopyPastePopMenu (patternIndex, *this);
         return;
     }
     juce::TextButton::mouseDown (e);

@@ -18,12 +18,3 @@ inline VandraAudioProcessor* findProcessor (const juce::Component& c)
     return nullptr;
 }
 } // namespace VxEditorAccess
-
-namespace VxEditorAccess
-{
-// The pattern copy menu of the editor for a pattern button (0-based pattern).
-inline void showSnapCopyPastePopMenu (const juce::Component& c, int pattern, juce::TextButton& button)
-{
-    juce::ignoreUnused (c, pattern, button);
-}
-} // namespace VxEditorAccess

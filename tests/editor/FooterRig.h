@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/PluginProcessor.h"
-#include "gui/editor/PluginEditor.h"
+#include "EditorHarness.h"
 #include "gui/sequencer/Vandra_FooterPanelMain.h"
-#include "MessagePump.h"
 
 namespace vxfooter
 {
@@ -29,49 +27,40 @@ inline void click (juce::Button& b)
     pumpMessages (5);
 }
 
-// A processor with an editor window and the footer inside it, at the editor's footer size.
+// The editor as a host opens it, with the footer it builds.
 struct FooterRig
 {
-    FooterRig()
-    {
-        p.prepareToPlay (48000.0, 512);
-        openEditor();
-    }
-
-    ~FooterRig() { closeEditor(); }
+    FooterRig() { footer = harness.ed().getFooter(); }
 
     void openEditor()
     {
-        editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (p.createEditor()));
-        footer = std::make_unique<Vandra_FooterPanelMain> (p.getValueTreeState(), p.meterL, p.meterR, p.chainPosition,
-                                                           p.keyboardState, p.sliceAddDelToIndex);
-        footer->getDefPanel().getLockButton().setToggleState (p.outLock.load(), juce::dontSendNotification);
-        editor->addAndMakeVisible (*footer);
-        footer->setBounds (8, 640, 1160, 75);
+        harness.open();
+        footer = harness.ed().getFooter();
     }
 
     void closeEditor()
     {
-        footer.reset();
-        editor.reset();
+        footer = nullptr;
+        harness.close();
     }
 
     // Runs the message loop past the processor's first-load window, so later loads are preset loads.
-    void passFirstLoadWindow() { pumpMessages (1100); }
+    void passFirstLoadWindow() { harness.passFirstLoadWindow(); }
 
-    // Loads a state as a preset load does (message thread, audio running) and refreshes the footer.
+    // Loads a state as a clipboard paste does: the processor reads it while audio runs, and the editor's
+    // refresh reaches the footer.
     void loadState (const std::function<void (juce::XmlElement&)>& edit)
     {
         auto xml = p.getXmlStateForSaveingPreset();
         edit (xml);
         p.loadStateFromXML (&xml);
-        footer->presetIsChanged (p.getValueTreeState());
-        pumpMessages (20);
+        harness.ed().startTimer (VandraAudioProcessorEditor::timerPresetRefresh, 60);
+        pumpMessages (120);
     }
 
-    VandraAudioProcessor p;
-    std::unique_ptr<VandraAudioProcessorEditor> editor;
-    std::unique_ptr<Vandra_FooterPanelMain> footer;
+    vxed::EditorHarness harness;
+    VandraAudioProcessor& p { harness.proc() };
+    Vandra_FooterPanelMain* footer = nullptr;
 };
 } // namespace vxfooter
 

@@ -29,13 +29,14 @@ TEST (PatternPage, LeftClickSelectsAndSwitchesThePatternPopupClickOnlyAsksForThe
     EXPECT_TRUE (buttons.getButton (0).getToggleState());
 
     click (buttons.getButton (4));
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (paramValue (rig.p, "ptrn_snap"), 4.0f);
     pumpMessages (50);
     EXPECT_EQ (rig.p.getCurrentSnapshot(), 4);
     EXPECT_TRUE (buttons.getButton (4).getToggleState());
     EXPECT_FALSE (buttons.getButton (0).getToggleState());
 
-    // A right click and a ctrl-click select nothing and toggle nothing.
+    // A right click and a ctrl-click open the pattern copy menu and select nothing, toggle nothing.
     for (auto mods : { juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier),
                        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) })
     {
@@ -43,6 +44,8 @@ TEST (PatternPage, LeftClickSelectsAndSwitchesThePatternPopupClickOnlyAsksForThe
         auto& asComponent = static_cast<juce::Component&> (b);
         asComponent.mouseDown (pressOn (b, mods));
         asComponent.mouseUp (pressOn (b, {}));
+        pumpMessages (20);
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // the editor's copy menu was open
         pumpMessages (20);
         EXPECT_EQ (paramValue (rig.p, "ptrn_snap"), 4.0f);
         EXPECT_FALSE (b.getToggleState());
