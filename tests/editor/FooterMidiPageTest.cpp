@@ -112,7 +112,7 @@ TEST (MidiPage, ANoteSentToThePluginLightsItsKeyWhileTriggerIsOn)
     click (page.getPowerButton());
     sendNote();
     EXPECT_TRUE (rig.p.keyboardState.isNoteOn (1, 48));
-    EXPECT_TRUE (vxtestColoursNear (keyColour(), downColour)) << keyColour().toDisplayString (true);
+    EXPECT_TRUE (pumpUntil ([&] { return vxtestColoursNear (keyColour(), downColour); })) << keyColour().toDisplayString (true);
 
     // Switching the trigger off releases the key.
     click (page.getPowerButton());

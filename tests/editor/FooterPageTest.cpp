@@ -44,7 +44,8 @@ TEST (FooterPage, QuickClicksStoreOnlyTheLastPageWhichShowsAgainOnReopen)
     EXPECT_EQ (shownPage (*rig.footer), 1); // shown at once
     click (rig.footer->getPageButton (2));
     EXPECT_EQ (shownPage (*rig.footer), 2);
-    pumpMessages (120);
+    EXPECT_TRUE (pumpUntil ([&] { return ! log.values.isEmpty(); }));
+    pumpMessages (100);
 
     ASSERT_EQ (log.values.size(), 1);
     EXPECT_EQ ((double) log.values[0], 2.0);

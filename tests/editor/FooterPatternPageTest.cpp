@@ -138,28 +138,24 @@ TEST (PatternPage, LedFollowsTheChainerInTheShownSectionAndHidesOutsideIt)
 
     // The engine publishes the chainer's position; the page follows the value channel.
     auto publish = [&] (int step) { rig.p.engine->trigSeq.getChainer().publish (step); };
+    // The engine's hand-over and the animator take a few message-loop turns; under load they may take longer.
+    auto ledAt = [&] (int cell, float alpha) {
+        return led.getLed().getBounds() == led.getCellBounds (cell) && std::abs (led.getLed().getAlpha() - alpha) < 0.01f;
+    };
     for (int step : { 0, 5, 15 })
     {
         publish (step);
-        pumpMessages (80);
-        EXPECT_EQ (led.getLastStep(), step);
-        EXPECT_EQ (led.getLed().getBounds(), led.getCellBounds (step));
+        EXPECT_TRUE (pumpUntil ([&] { return led.getLastStep() == step && ledAt (step, 1.0f); })) << step;
         EXPECT_TRUE (led.getLed().isVisible());
-        EXPECT_FLOAT_EQ (led.getLed().getAlpha(), 1.0f);
     }
 
     publish (16);
-    pumpMessages (250);
-    EXPECT_EQ (led.getLastStep(), -1);
-    EXPECT_FLOAT_EQ (led.getLed().getAlpha(), 0.0f);
-    EXPECT_EQ (led.getLed().getBounds(), led.getCellBounds (0));
+    EXPECT_TRUE (pumpUntil ([&] { return led.getLastStep() == -1 && ledAt (0, 0.0f); }));
 
     // In the second section, position 16 is its first cell.
     click (page.getSectionPanel().getButton (1));
     publish (17);
-    pumpMessages (80);
-    EXPECT_EQ (led.getLed().getBounds(), led.getCellBounds (1));
-    EXPECT_FLOAT_EQ (led.getLed().getAlpha(), 1.0f);
+    EXPECT_TRUE (pumpUntil ([&] { return ledAt (1, 1.0f); }));
 
     click (page.getPowerButton());
     EXPECT_FALSE (led.isVisible());
