@@ -26,7 +26,8 @@ TEST (ChainerPlayback, PlaysThePatternsItsListsNameInOrder)
     for (int pattern = 0; pattern < 4; ++pattern)
     {
         setParam (rig.p, "ptrn_snap", (float) pattern);
-        pumpMessages (40);
+        for (int waited = 0; waited < 2000 && rig.p.getCurrentSnapshot() != pattern; waited += 5)
+            pumpMessages (5);
         ASSERT_EQ (rig.p.getCurrentSnapshot(), pattern);
         for (int s = 0; s < 16; ++s)
         {
@@ -35,7 +36,8 @@ TEST (ChainerPlayback, PlaysThePatternsItsListsNameInOrder)
         }
     }
     setParam (rig.p, "ptrn_snap", 0.0f);
-    pumpMessages (40);
+    for (int waited = 0; waited < 2000 && rig.p.getCurrentSnapshot() != 0; waited += 5)
+        pumpMessages (5);
 
     // Chain lists 63, 64, 1, 2 name patterns 3, 1, 4, 2 (0-based 2, 0, 3, 1); the chain moves every 4 steps.
     const int lists[] = { 63, 64, 1, 2 };

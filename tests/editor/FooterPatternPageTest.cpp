@@ -31,8 +31,7 @@ TEST (PatternPage, LeftClickSelectsAndSwitchesThePatternPopupClickOnlyAsksForThe
     click (buttons.getButton (4));
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus());
     EXPECT_EQ (paramValue (rig.p, "ptrn_snap"), 4.0f);
-    pumpMessages (50);
-    EXPECT_EQ (rig.p.getCurrentSnapshot(), 4);
+    EXPECT_TRUE (pumpUntil ([&] { return rig.p.getCurrentSnapshot() == 4; }));
     EXPECT_TRUE (buttons.getButton (4).getToggleState());
     EXPECT_FALSE (buttons.getButton (0).getToggleState());
 

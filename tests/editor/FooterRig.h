@@ -67,8 +67,8 @@ struct FooterRig
         auto xml = p.getXmlStateForSaveingPreset();
         edit (xml);
         p.loadStateFromXML (&xml);
-        harness.ed().startTimer (VandraAudioProcessorEditor::timerPresetRefresh, 60);
-        pumpMessages (120);
+        harness.ed().timerCallback (VandraAudioProcessorEditor::timerPresetRefresh);
+        pumpMessages (20);
     }
 
     vxed::EditorHarness harness;
