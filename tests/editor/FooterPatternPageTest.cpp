@@ -42,9 +42,9 @@ TEST (PatternPage, LeftClickSelectsAndSwitchesThePatternPopupClickOnlyAsksForThe
         auto& b = buttons.getButton (7);
         auto& asComponent = static_cast<juce::Component&> (b);
         asComponent.mouseDown (pressOn (b, mods));
+        // The editor's copy menu opens at once (checked before a menu in a background process closes itself).
+        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus());
         asComponent.mouseUp (pressOn (b, {}));
-        pumpMessages (20);
-        EXPECT_TRUE (juce::PopupMenu::dismissAllActiveMenus()); // the editor's copy menu was open
         pumpMessages (20);
         EXPECT_EQ (paramValue (rig.p, "ptrn_snap"), 4.0f);
         EXPECT_FALSE (b.getToggleState());
