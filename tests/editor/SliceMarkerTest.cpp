@@ -254,3 +254,34 @@ TEST (SliceMarkers, HostStateLoadRebuildsTheMarkers)
     EXPECT_EQ (rig.overlay().getMarker (4)->position, 0.8);
     EXPECT_EQ (rig.overlay().getMarker (2)->position, 0.4);
 }
+
+// With the follow setting on, the step grid's slice row hears hand edits: steps at or after the edited slice move.
+TEST (SliceMarkers, HandEditsReachTheStepGridsSliceRow)
+{
+    ViewRig rig;
+    rig.p.sliceAddDelToIndex = true;
+    rig.store ({ 0.0, 0.25, 0.5 }, 1.0);
+    for (int st = 0; st < 4; ++st)
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st), (float) st);
+    pumpMessages (20);
+    auto steps = [&rig]
+    {
+        std::vector<int> v;
+        for (int st = 1; st <= 4; ++st)
+            v.push_back ((int) rig.p.getValueTreeState().getRawParameterValue ("grid_slicestep" + juce::String (st))->load());
+        return v;
+    };
+    auto& o = rig.overlay();
+
+    rightClickOverlay (o, 0.375f * (float) o.getWidth()); // a new slice 3
+    pumpMessages (20);
+    EXPECT_EQ (steps(), (std::vector<int> { 0, 1, 3, 4 }));
+
+    rightClickMarker (o, *o.getMarker (2)); // slice 3 deleted again
+    pumpMessages (20);
+    EXPECT_EQ (steps(), (std::vector<int> { 0, 1, 2, 3 }));
+
+    rightClickMarker (o, *o.getMarker (o.getNumMarkers() - 1)); // the end: nothing is deleted, nothing moves
+    pumpMessages (20);
+    EXPECT_EQ (steps(), (std::vector<int> { 0, 1, 2, 3 }));
+}
