@@ -87,9 +87,11 @@ void VxMeter::timerCallback()
             next = 0.0f;
     } while (! level.compare_exchange_weak (expected, next));
 
+    // One repaint per visible change: a meter that is hidden or not yet on screen is not asked again every tick.
     if (lit != litSegments || needsRepaint)
     {
         litSegments = lit;
+        needsRepaint = false;
         repaint();
     }
 }

@@ -183,27 +183,89 @@ TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithinASecond)
 
 TEST (LevelMeters, ShowARenderedSinesLevel)
 {
+    // A -6 dBFS sine played through the processor (the browser preview goes straight to the output and the
+    // meters), block by block on an audio thread while the message loop runs the editor.
+    TempFolder tmp;
+    const auto wav = tmp.file ("sine.wav");
+    ASSERT_TRUE (writeWav (wav, 44100.0, 2, 4 * 44100, [] (int, int i) {
+        return 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * i / 44100.0);
+    }));
+
     FooterRig rig;
+    rig.p.samplePreview (wav);
     std::atomic<bool> running { true };
-    // The audio thread's side: a -6 dBFS sine, block by block.
+    std::atomic<float> outputPeak { 0.0f };
     std::thread audio ([&] {
-        std::vector<float> block (512);
-        int phase = 0;
+        juce::AudioBuffer<float> buffer (2, 512);
         while (running.load())
         {
-            for (auto& s : block)
-                s = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 441.0 * (phase++) / 44100.0);
-            rig.p.meterL.copySamples (block.data(), (int) block.size());
-            rig.p.meterR.copySamples (block.data(), (int) block.size());
+            juce::MidiBuffer midi;
+            rig.p.processBlock (buffer, midi);
+            outputPeak = juce::jmax (outputPeak.load(), buffer.getMagnitude (0, 0, 512));
             std::this_thread::sleep_for (std::chrono::milliseconds (10));
         }
     });
-    pumpMessages (300);
-    const float level = rig.p.meterL.getLevel();
-    const int lit = rig.p.meterL.getLitSegments();
+    EXPECT_TRUE (pumpUntil ([&] { return outputPeak.load() > 0.4f; }));
+    // The level falls between blocks; its highest reading over a while is the shown peak.
+    float level = 0.0f;
+    int lit = 0;
+    for (int t = 0; t < 60; ++t)
+    {
+        pumpMessages (5);
+        level = juce::jmax (level, rig.p.meterL.getLevel());
+        lit = juce::jmax (lit, rig.p.meterL.getLitSegments());
+    }
     running = false;
     audio.join();
 
+    EXPECT_NEAR (outputPeak.load(), 0.5f, 0.01f);
     EXPECT_NEAR (20.0f * std::log10 (level), -6.02f, 1.0f);
     EXPECT_EQ (lit, 10);
+}
+
+namespace
+{
+// Counts the repaints a component asks for (a cached image is told of every one) and paints it as usual.
+struct RepaintCounter : juce::CachedComponentImage
+{
+    explicit RepaintCounter (juce::Component& c) : owner (c) {}
+    void paint (juce::Graphics& g) override { owner.paint (g); }
+    bool invalidateAll() override { ++count; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override { ++count; return true; }
+    void releaseResources() override {}
+    juce::Component& owner;
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
+TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
+{
+    FooterRig rig;
+    auto& meter = rig.p.meterL;
+    auto* counter = new RepaintCounter (meter);
+    meter.setCachedComponentImage (counter); // the meter owns it from here
+    pumpMessages (100);
+
+    // Silence on an open editor: no repaint at all.
+    counter->count = 0;
+    pumpMessages (400);
+    EXPECT_EQ (counter->count.load(), 0);
+
+    // A steady level keeps the same segments lit: at most a repaint when it appears and one per falling edge.
+    std::vector<float> block (512, 0.5f);
+    for (int i = 0; i < 20; ++i)
+    {
+        meter.copySamples (block.data(), 512);
+        pumpMessages (20);
+    }
+    const int steady = counter->count.load();
+    EXPECT_GE (steady, 1);
+    EXPECT_LE (steady, 6);
+
+    // A level that falls away goes out segment by segment, one repaint for each.
+    counter->count = 0;
+    pumpMessages (1500);
+    EXPECT_GE (counter->count.load(), 5);
+    EXPECT_LE (counter->count.load(), 12);
+    meter.setCachedComponentImage (nullptr);
 }
