@@ -98,10 +98,16 @@ TEST (PatternPage, SectionFromTheStateShowsItsSixteenStepsAndNumbers)
     FooterRig rig;
     rig.passFirstLoadWindow();
     rig.loadState ([] (juce::XmlElement& x) { x.setAttribute ("ptrn_chn_sec", 2.0); });
+    for (int reopen = 0; reopen < 2; ++reopen) // on the open page, and on a page built from the state
+    {
+        auto& shown = showPatternPage (rig);
+        EXPECT_TRUE (shown.getSectionPanel().getButton (2).getToggleState());
+        for (int k = 0; k < 64; ++k)
+            EXPECT_EQ (shown.getStepBox (k).isVisible(), k >= 32 && k < 48) << "step " << k + 1;
+        rig.closeEditor();
+        rig.openEditor();
+    }
     auto& page = showPatternPage (rig);
-    EXPECT_TRUE (page.getSectionPanel().getButton (2).getToggleState());
-    for (int k = 0; k < 64; ++k)
-        EXPECT_EQ (page.getStepBox (k).isVisible(), k >= 32 && k < 48) << "step " << k + 1;
 
     // The number cells read 33 to 48: compare the first cell with a drawing of "33" and of "1".
     auto image = page.createComponentSnapshot (page.getLocalBounds(), true, 1.0f);
