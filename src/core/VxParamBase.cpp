@@ -19,6 +19,13 @@ void VxValueTreeHandler::setValueToValueTree (int index, float value)
 {
     if (! juce::isPositiveAndBelow (index, indexToId.size()))
         return;
+    // The tree gets the value the parameter will hold; an unsnapped one would be snapped by a later flush, in an undo
+    // step of its own.
+    if (auto* p = getParameterAt (index); p != nullptr && std::isfinite (value))
+    {
+        const auto& range = p->getNormalisableRange();
+        value = range.snapToLegalValue (juce::jlimit (range.start, range.end, value));
+    }
     auto v = valueTreeState.getParameterAsValue (indexToId[index]);
     v.setValue (value);
 }

@@ -57,11 +57,11 @@ juce::String VxCLAF_NumbBoxSlider::getBoxText (const juce::String& name, double 
     if (name == "Slice")
         return sliceNames[indexOf (v, 35)];
     if (name == "OnOff")
-        return v > 0.5 ? "On" : "Off";
+        return v >= 0.5 ? "On" : "Off";
     if (name == "Division")
         return divisionNames[indexOf (v, 7)];
     if (name == "Reverse")
-        return v > 0.5 ? "Rev On" : " RevOff";
+        return v >= 0.5 ? "Rev On" : " RevOff";
     if (name == "Pitch")
         return juce::String (indexOf (v, 96) - 48) + "st";
     if (name == "Prob" || name == "GrvRange")
@@ -71,7 +71,11 @@ juce::String VxCLAF_NumbBoxSlider::getBoxText (const juce::String& name, double 
     if (name == "Level")
         return juce::String ((int) ((float) v * 200.0f));
     if (name == "Shape")
-        return {};
+    {
+        // Shapes run 0..51; the last three are words.
+        const int shape = indexOf (v, 51);
+        return shape == 49 ? "Random" : (shape == 50 ? "Table1" : (shape == 51 ? "Table2" : juce::String()));
+    }
 
     return name;
 }
@@ -94,9 +98,9 @@ void VxCLAF_NumbBoxSlider::drawRotarySlider (juce::Graphics& g, int, int, int, i
     g.setColour (slider.findColour (juce::Slider::textBoxTextColourId));
     g.setFont (g.getCurrentFont().withPointHeight (heightFactor * (float) b.getHeight()));
 
-    if (name == "Shape")
+    if (name == "Shape" && text.isEmpty() && (size_t) indexOf (v, 51) < waveData->paths.size())
     {
-        auto icon = waveData->paths[(size_t) indexOf (v, 35)];
+        auto icon = waveData->paths[(size_t) indexOf (v, 51)];
         icon.applyTransform (icon.getTransformToScaleToFit (b.toFloat(), true));
         g.strokePath (icon, juce::PathStrokeType (2.5f));
     }

@@ -391,7 +391,12 @@ void VandraAudioProcessorEditor::stepRndRst (int kind, int mode) { processor->st
 
 void VandraAudioProcessorEditor::setAll (int kind, float value)
 {
-    processor->setAll (kind, kind == 2 ? value * 7.0f : value);
+    // The tool scales slice and shape by 35; the shapes run to 51 (Random, Table1, Table2), so they get their own span.
+    if (kind == 2)
+        value *= 7.0f;
+    else if (kind == 3)
+        value *= 51.0f / 35.0f;
+    processor->setAll (kind, value);
 }
 
 void VandraAudioProcessorEditor::rotateStepValues (int direction) { processor->rotateStepValues (direction); }

@@ -74,7 +74,7 @@ Vandra_MainPanel::Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, j
     groovePage = std::make_unique<Pellom_MainPanel> (state, groovePresetFolder);
     groovePage->setComponentID ("groove-page");
     tabs.addTab ("GROOVE", tabColour, groovePage.get(), false);
-    tableAccPage = std::make_unique<VxPlaceholderPanel> ("tableacc-page");
+    tableAccPage = std::make_unique<Vandra_TableAcc_MainPanel> (state);
     tabs.addTab ("TABLE/ACC", tabColour, tableAccPage.get(), false);
 
     tabs.setCurrentTabIndex (juce::jlimit (0, 3, tabIndex), true);

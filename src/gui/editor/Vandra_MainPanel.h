@@ -4,6 +4,7 @@
 #include "gui/base/VxCLAF_Labels.h"
 #include "gui/editor/Vandra_UnitPanel.h"
 #include "gui/editor/VxPlaceholderPanel.h"
+#include "gui/sequencer/Vandra_TableAcc_MainPanel.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
 #include "gui/fx/Pellom_MainPanel.h"
 
@@ -51,7 +52,7 @@ public:
     std::unique_ptr<Vandra_UnitPanel> slicerPage;
     std::unique_ptr<VxFxPanel_Slicer> fxPage;
     std::unique_ptr<Pellom_MainPanel> groovePage;
-    std::unique_ptr<VxPlaceholderPanel> tableAccPage;  // Vandra_TableAcc_MainPanel (state)
+    std::unique_ptr<Vandra_TableAcc_MainPanel> tableAccPage;
     juce::Value patternValue;
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
 

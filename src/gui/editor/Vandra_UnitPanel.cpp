@@ -1,5 +1,6 @@
 #include "gui/editor/Vandra_UnitPanel.h"
 #include "gui/editor/PluginEditor.h"
+#include "gui/sequencer/Vandra_RndSetallRotDup.h"
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 
@@ -31,7 +32,8 @@ Vandra_UnitPanel::Vandra_UnitPanel (juce::AudioProcessorValueTreeState& state, j
     addAndMakeVisible (*gridSeq);
     addAndMakeVisible (seqCtrlPanel);
 
-    sliceArranger = std::make_unique<VxPlaceholderPanel> ("arranger");
+    sliceArranger = std::make_unique<Vandra_SliceArranger> (*this, stepPositionSrc);
+    sliceArranger->setComponentID ("arranger");
     addAndMakeVisible (*sliceArranger);
 
     // The strip's arranger button says whether the arranger starts open.
@@ -105,8 +107,7 @@ void Vandra_UnitPanel::openCloseSliceArranger (bool open)
 
     if (open)
     {
-        [[maybe_unused]] const auto count = currentSliceCount();
-        // sliceArranger->updateStepState (*valueTreeState, count);
+        sliceArranger->updateStepState (*valueTreeState, currentSliceCount());
     }
     sliceArranger->setEnabled (open);
     sliceArranger->setVisible (open);
@@ -119,8 +120,7 @@ void Vandra_UnitPanel::updateArrangePanel()
 {
     if (! arrangerOpen || sliceArranger == nullptr)
         return;
-    [[maybe_unused]] const auto count = currentSliceCount();
-    // sliceArranger->updateStepState (*valueTreeState, count);
+    sliceArranger->updateStepState (*valueTreeState, currentSliceCount());
 }
 
 void Vandra_UnitPanel::stepSliceHasChanged (int step, int slice)
@@ -147,7 +147,7 @@ void Vandra_UnitPanel::openRndPanel()
 {
     const auto W = (float) getWidth();
     const auto H = (float) getHeight();
-    auto tools = std::make_unique<VxPlaceholderPanel> ("step-tools"); // Vandra_RndSetallRotDup (*valueTreeState)
+    auto tools = std::make_unique<Vandra_RndSetallRotDup> (*valueTreeState);
     tools->setSize (getWidth() - 2 * trunc (0.05f * W), getHeight() - 2 * trunc (0.3f * H));
     const auto x = stripRect.getX() + trunc (0.8f * (float) stripRect.getWidth());
     const juce::Rectangle<int> target (x, stripRect.getY(), stripRect.getRight() - x, stripRect.getHeight());

@@ -6,6 +6,7 @@
 #include "gui/editor/VxAudioThumb.h"
 #include "gui/sequencer/Vandra_GridSeqMain.h"
 #include "gui/sequencer/SeqCtrlPanel.h"
+#include "gui/sequencer/Vandra_SliceArranger.h"
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 
@@ -56,7 +57,7 @@ public:
     std::unique_ptr<Vandra_GridSeqMain> gridSeq;
     GridSeqStepLed stepLed;
     juce::AudioProcessorValueTreeState* valueTreeState = nullptr;
-    std::unique_ptr<VxPlaceholderPanel> sliceArranger;         // Vandra_SliceArranger
+    std::unique_ptr<Vandra_SliceArranger> sliceArranger;
     std::deque<std::pair<int, int>> sliceQueue;
 
     // What the panels are built from.
