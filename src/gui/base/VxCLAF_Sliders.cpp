@@ -57,11 +57,11 @@ juce::String VxCLAF_NumbBoxSlider::getBoxText (const juce::String& name, double 
     if (name == "Slice")
         return sliceNames[indexOf (v, 35)];
     if (name == "OnOff")
-        return v >= 0.5 ? "On" : "Off";
+        return v > 0.5 ? "On" : "Off";
     if (name == "Division")
         return divisionNames[indexOf (v, 7)];
     if (name == "Reverse")
-        return v >= 0.5 ? "Rev On" : " RevOff";
+        return v > 0.5 ? "Rev On" : " RevOff";
     if (name == "Pitch")
         return juce::String (indexOf (v, 96) - 48) + "st";
     if (name == "Prob" || name == "GrvRange")
