@@ -160,6 +160,10 @@ const std::vector<Page>& pages()
           } },
         { "slicer-arranger", [] (auto& h) {
               h.showTab (Vandra_MainPanel::tabSlicer);
+              auto& s = h.proc().getValueTreeState();
+              for (int k = 1; k <= 16; ++k)
+                  if (auto* p = s.getParameter ("grid_slicestep" + juce::String (k)))
+                      p->setValueNotifyingHost (p->convertTo0to1 ((float) ((k * 7) % 36)));
               h.slicerPage().openCloseSliceArranger (true);
           } },
         { "step-tools", [] (auto& h) {
@@ -168,7 +172,23 @@ const std::vector<Page>& pages()
           } },
         { "fx", [] (auto& h) { editEveryEffect (h); } },
         { "groove", [] (auto& h) { importGroove (h); } },
-        { "table-acc", [] (auto& h) { h.showTab (Vandra_MainPanel::tabTableAcc); } },
+        { "table-acc", [] (auto& h) {
+              h.showTab (Vandra_MainPanel::tabTableAcc);
+              auto& s = h.proc().getValueTreeState();
+              auto set = [&s] (const juce::String& id, float v) {
+                  if (auto* p = s.getParameter (id))
+                      p->setValueNotifyingHost (p->convertTo0to1 (v));
+              };
+              for (int n = 1; n <= 4; ++n)
+              {
+                  const auto e = juce::String (n);
+                  set ("slctable1_slice" + e, 25.0f * (float) n);
+                  set ("slctable1_menu" + e, (float) (n * 3));
+                  set ("shptable1_shape" + e, 100.0f - 20.0f * (float) n);
+                  set ("shptable1_menu" + e, (float) (n * 9));
+                  set ("acc_slider" + e, 1.0f - 0.2f * (float) (n - 1));
+              }
+          } },
         { "browser", [] (auto& h) {
               // A sample folder to look at: sub-folders, samples of both cases, one selected.
               const auto folder = vxed::useTemporaryHome().getChildFile ("Samples");

@@ -20,6 +20,7 @@ Vandra_SliceArranger::Vandra_SliceArranger (Vandra_UnitPanel& unitPanel, juce::V
     outlines.preallocateSpace (500);
     highlight.setInterceptsMouseClicks (false, false);
     highlight.setColour (juce::Label::backgroundColourId, theme->colours[0]);
+    highlight.setAlpha (0.11f);
     addAndMakeVisible (highlight);
     for (int s = 0; s < 16; ++s)
     {
