@@ -326,3 +326,50 @@ TEST (Tables, ChoosersAndShapePopup)
     for (auto& c : table.shapeChoosers)
         EXPECT_EQ (c.getOpenBox(), nullptr);
 }
+
+TEST (StepTools, ResetRotateAndSetAllRefreshOrUndoAsOneStep)
+{
+    ToolsRig rig;
+    rig.unit->openCloseSliceArranger (true);
+    for (int k = 0; k < 16; ++k)
+    {
+        rig.setRaw ("grid_slicestep" + juce::String (k + 1), (float) k);
+        rig.setRaw ("grid_pitchstep" + juce::String (k + 1), 60.0f);
+    }
+    rig.setRaw ("grid_lockstep2", 1);
+    rig.settle();
+    auto* tools = rig.openTools();
+    ASSERT_NE (tools, nullptr);
+    tools->rotPanel.toggles[0]->triggerClick();  // rotate slices
+    tools->rndPanel.toggles[5]->triggerClick();  // reset pitches
+    pumpMessages (20);
+
+    // Rotating right moves every slice on by one step; the lock is not consulted by rotate.
+    tools->rotPanel.rightButton.triggerClick();
+    pumpMessages (40);
+    EXPECT_EQ (rig.step ("grid_slicestep", 0), 15.0f);
+    EXPECT_EQ (rig.step ("grid_slicestep", 1), 0.0f);
+    EXPECT_EQ (rig.unit->sliceArranger->getStepRow (1), 0);
+
+    // Reset leaves the locked step; the arranger still shows the slices.
+    tools->rndPanel.rightButton.triggerClick();
+    pumpMessages (40);
+    EXPECT_EQ (rig.step ("grid_pitchstep", 1), 60.0f);
+    EXPECT_EQ (rig.step ("grid_pitchstep", 5), 48.0f);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.unit->sliceArranger->getStepRow (k), (int) rig.step ("grid_slicestep", k)) << k;
+
+    // SET ALL of pitch is one undo step.
+    rig.settle();
+    tools->setallPanel.targetChooser.setSelectedItemIndex (5, juce::sendNotificationSync);
+    tools->setallPanel.valueSlider.setValue (1.0);
+    tools->setallPanel.setButton.triggerClick();
+    pumpMessages (20);
+    EXPECT_EQ (rig.step ("grid_pitchstep", 0), 96.0f);
+    EXPECT_EQ (rig.step ("grid_pitchstep", 1), 60.0f);
+    rig.settle();
+    rig.processor->undo();
+    pumpMessages (20);
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.step ("grid_pitchstep", k), k == 1 ? 60.0f : 48.0f) << k;
+}
