@@ -146,10 +146,10 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
     else
     {
+        // While MIDI trigger is off the keyboard state is left alone: it was cleared on the message thread
+        // when the trigger went off, and clearing it here would take its lock 128 times every block.
         if (midiTrigOn.load())
             keyboardState.processNextMidiBuffer (midi, 0, buffer.getNumSamples(), false);
-        else
-            keyboardState.allNotesOff (1);
 
         buffer.clear();
         if (engine != nullptr)

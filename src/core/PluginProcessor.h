@@ -61,7 +61,8 @@ public:
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    // The one program has a name: validators and hosts list programs by name.
+    const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
     void getStateInformation (juce::MemoryBlock& destData) override;
@@ -132,6 +133,7 @@ private:
     // Pattern index handed from the audio thread to the GUI value.
     std::atomic<int> patternIndexToPublish { -1 };
     void reportMissingSample (const juce::File& file);
+    void keepPlayingSampleNamed();
     friend class VandraAudioProcessorEditor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VandraAudioProcessor)

@@ -39,6 +39,8 @@ void VandraAudioProcessor::setMidiTrigOnOff (float onOff)
     if (engine != nullptr)
         engine->midiTrig.setTrigOn (onOff > 0.0f);
     midiTrigOn = onOff > 0.0f;
+    if (onOff <= 0.0f)
+        keyboardState.allNotesOff (1);
     requestTimer (timerPresetTweaked, 300);
 }
 
@@ -88,11 +90,25 @@ void VandraAudioProcessor::checkSampleFileExistence()
             if (engine->setNewSample (f))
                 engine->sampleMissing = false;
             else
+            {
                 reportMissingSample (file);
+                keepPlayingSampleNamed();
+            }
         }
         return;
     }
     reportMissingSample (file);
+}
+
+void VandraAudioProcessor::keepPlayingSampleNamed()
+{
+    // A file the engine refused leaves the previous sample playing; the state names that one, so the project
+    // reopens with the sound it had rather than silent.
+    if (engine == nullptr || engine->getSampleFile() == juce::File())
+        return;
+    const auto playing = engine->getSampleFile();
+    samplePath.setValue (playing.getFullPathName());
+    sampleName.setValue (playing.getFileName());
 }
 
 void VandraAudioProcessor::reportMissingSample (const juce::File& file)
@@ -163,6 +179,16 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     const auto& xml = *xmlPtr;
 
     stateLoading = true;
+
+    // Work that changes made before the load left waiting (a pattern switch, a MIDI pattern choice, tree
+    // writes of automation) would land after it and undo part of it: the load wins, so it is dropped.
+    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply })
+        cancelTimer (id);
+    midiPatternPending = false;
+    patternIndexToPublish = -1;
+    if (engine != nullptr)
+        engine->trigSeq.discardDeferredWrites();
+
     // A load is its own undo step, never part of the user's open one; undoing it brings back all 24 patterns.
     setNewTransaction();
     beginPatternStoreLoad();
@@ -178,6 +204,8 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     const auto trigOn = (float) readNumber (xml, "miditrig_onoff", 0.0);
     const auto trigMode = (float) juce::jlimit (0.0, 2.0, readNumber (xml, "miditrig_mode", 0.0));
     midiTrigOn = trigOn > 0.0f;
+    if (! midiTrigOn.load())
+        keyboardState.allNotesOff (1);
     ui.setProperty ("miditrig_onoff", (double) trigOn, nullptr);
     ui.setProperty ("miditrig_mode", (double) trigMode, nullptr);
     ui.setProperty ("detector_onoff", (double) (float) readNumber (xml, "detector_onoff", 0.0), nullptr);

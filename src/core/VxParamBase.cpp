@@ -28,6 +28,16 @@ void VxValueTreeHandler::setValueToValueTree (int index, float value)
     }
     auto v = valueTreeState.getParameterAsValue (indexToId[index]);
     v.setValue (value);
+
+    // The tree takes a host's change of the parameter only at the value-tree state's next flush; until then
+    // writing the value the tree still holds changes nothing, and the host's value would stay. The
+    // parameter itself is made to hold the value written.
+    if (auto* p = getParameterAt (index))
+    {
+        const auto wanted = p->convertTo0to1 (p->convertFrom0to1 (p->convertTo0to1 (value)));
+        if (std::isfinite (wanted) && p->getValue() != wanted)
+            p->setValueNotifyingHost (wanted);
+    }
 }
 
 void VxValueTreeHandler::getValueFromValueTree (float& out, int index) const
@@ -178,3 +188,9 @@ void VxParamBase::requestTimer (int id, int intervalMs)
 }
 
 void VxParamBase::stopAllNumberedTimers() { deferredTimers.cancelAll(); }
+
+void VxParamBase::cancelTimer (int id)
+{
+    if (juce::isPositiveAndBelow (id, numTimerIds))
+        deferredTimers.cancel (id);
+}

@@ -104,6 +104,8 @@ public:
     // Starts (or restarts) numbered timer `id` from any thread without locking or allocating off the message thread.
     void requestTimer (int id, int intervalMs);
     void stopAllNumberedTimers();
+    // Message thread: stops numbered timer `id` and drops a request for it still waiting for the poll.
+    void cancelTimer (int id);
     // Runs on the message thread for the object's life and starts what other threads asked for.
     void startTimerRequestPoll();
 

@@ -823,6 +823,14 @@ void Vandra_TrigSeq::publishToMessageThread()
     }
 }
 
+void Vandra_TrigSeq::discardDeferredWrites()
+{
+    pendingPatternIndex.store (-1, std::memory_order_relaxed);
+    anyPendingTree.store (false, std::memory_order_release);
+    for (auto& p : pendingTree)
+        p.store (0, std::memory_order_relaxed);
+}
+
 void Vandra_TrigSeq::valueChanged (juce::Value& v)
 {
     // Someone else chose the pattern; a newer choice waiting to be published wins.

@@ -79,6 +79,9 @@ public:
     // Message thread: copies what the audio thread published into the Values and applies deferred tree
     // writes. A timer calls it; tests may call it directly.
     void publishToMessageThread();
+    // Message thread: drops the pattern choice and tree writes still waiting for publishToMessageThread
+    // (a state load replaces everything they would write).
+    void discardDeferredWrites();
 
     // Where, inside the next block, a held step (holdStep) begins to hold: the clock starts no step from
     // this offset on. The engine sets it from the loop end before each block.

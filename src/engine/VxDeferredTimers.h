@@ -40,6 +40,15 @@ public:
         p.interval = intervalMs;
     }
 
+    // Message thread: drops a parked request for `id` and stops that timer.
+    void cancel (int id)
+    {
+        if (! juce::isPositiveAndBelow (id, maxIds))
+            return;
+        pending[(size_t) id].interval = -1;
+        timers.stopTimer (id);
+    }
+
     // Drops every parked request and stops every numbered timer.
     void cancelAll()
     {

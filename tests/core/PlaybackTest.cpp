@@ -114,4 +114,18 @@ TEST (Playback, RefusedFileKeepsThePreviousSamplePlaying)
     rig.render (24000);
     EXPECT_NEAR (rig.left[3000], 0.1f, 1e-4);
     EXPECT_NEAR (rig.left[9000], 0.2f, 1e-4);
+
+    // The state names the file that plays, not the refused one, so the project reopens with its sound.
+    juce::XmlElement xml (rig.p.stateTag);
+    rig.p.saveStateToXML (xml);
+    EXPECT_EQ (xml.getStringAttribute ("samplepath"), wav.getFullPathName());
+
+    // Likewise when a state names the refused file while a sample plays.
+    auto named = std::make_unique<juce::XmlElement> (xml);
+    named->setAttribute ("samplepath", broken.getFullPathName());
+    rig.p.loadStateFromXML (named.get());
+    pumpMessages (60);
+    juce::XmlElement after (rig.p.stateTag);
+    rig.p.saveStateToXML (after);
+    EXPECT_EQ (after.getStringAttribute ("samplepath"), wav.getFullPathName());
 }

@@ -15,7 +15,7 @@ TEST (Processor, FixedAnswers)
     EXPECT_DOUBLE_EQ (p.getTailLengthSeconds(), 0.5);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_TRUE (p.getProgramName (0).isEmpty());
+    EXPECT_EQ (p.getProgramName (0), "Default");
     EXPECT_TRUE (p.hasEditor());
 }
 
@@ -162,4 +162,28 @@ TEST (Processor, ParameterChangesReachTheEngineFromEitherThread)
     EXPECT_EQ ((int) pattern.pitch[2], 60);
     p.setValueToValueTree (Vandra_ParamProfile::idxSeqSize, 7.0f);
     EXPECT_EQ ((int) pattern.size, 7);
+}
+
+TEST (Processor, KeyboardStateIsClearedWhenMidiTriggerGoesOffNotEveryBlock)
+{
+    VandraAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
+    p.setMidiTrigOnOff (1.0f);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100), 0);
+    p.processBlock (buffer, midi);
+    EXPECT_TRUE (p.keyboardState.isNoteOn (1, 48));
+
+    p.setMidiTrigOnOff (0.0f);
+    EXPECT_FALSE (p.keyboardState.isNoteOn (1, 48));
+
+    // With the trigger off the audio thread leaves the keyboard state (and its lock) alone.
+    p.keyboardState.noteOn (1, 50, 1.0f);
+    for (int b = 0; b < 4; ++b)
+    {
+        juce::MidiBuffer none;
+        p.processBlock (buffer, none);
+    }
+    EXPECT_TRUE (p.keyboardState.isNoteOn (1, 50));
 }

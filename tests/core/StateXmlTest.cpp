@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
 #include <sys/stat.h>
+#include <thread>
 
 namespace
 {
@@ -401,4 +402,58 @@ TEST (StateXml, DamagedStatesLoadSafely)
     p.setStateFromText (good.substring (0, good.length() / 2));
     EXPECT_FLOAT_EQ (plain (p, 80), 20.0f);
     EXPECT_TRUE (renderIsFinite (p));
+}
+
+TEST (StateXml, LoadWinsOverChangesMadeJustBeforeIt)
+{
+    // Host automation on the audio thread leaves a pattern switch and tree writes waiting for the message
+    // thread; a state set right after must be what stays, in the parameters and in the stored patterns.
+    VandraAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    pumpMessages (30);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto before = stateOf (p);
+
+    juce::Random r (3);
+    std::thread audio ([&] {
+        for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+            if (auto* param = p.getParameterAt (i))
+                param->setValueNotifyingHost (r.nextFloat());
+    });
+    audio.join();
+
+    p.setStateInformation (saved.getData(), (int) saved.getSize());
+    auto expectState = [&] (const char* when) {
+        const auto now = stateOf (p);
+        int wrong = 0;
+        for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        {
+            const auto id = p.getParamIdAt (i);
+            if (std::abs (now->getDoubleAttribute (id) - before->getDoubleAttribute (id)) > 1e-4 && ++wrong < 5)
+                ADD_FAILURE() << when << ": " << id << " " << now->getDoubleAttribute (id) << " instead of "
+                              << before->getDoubleAttribute (id);
+        }
+        for (int k = 0; k < 24; ++k)
+        {
+            const auto* a = now->getChildElement (k);
+            const auto* b = before->getChildElement (k);
+            ASSERT_TRUE (a != nullptr && b != nullptr);
+            for (int i = 0; i < b->getNumAttributes(); ++i)
+                if (std::abs (a->getDoubleAttribute (b->getAttributeName (i)) - b->getAttributeValue (i).getDoubleValue()) > 1e-4
+                    && ++wrong < 5)
+                    ADD_FAILURE() << when << ": pattern " << k + 1 << " " << b->getAttributeName (i) << " "
+                                  << a->getStringAttribute (b->getAttributeName (i)) << " instead of " << b->getAttributeValue (i);
+        }
+    };
+    expectState ("at once");
+    for (int b = 0; b < 10; ++b)
+    {
+        pumpMessages (10);
+        juce::AudioBuffer<float> buffer (2, 512);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
+    pumpMessages (100);
+    expectState ("later");
 }

@@ -71,6 +71,8 @@ TEST (HostedPlugin, DescribesItselfAsTheInstrument)
     // JUCE's VST3 client publishes a program list only for more than one program, so a host sees none
     // for our single program (the plug-in's own answer, 1, is checked in-process).
     EXPECT_LE (p->getNumPrograms(), 1);
+    if (p->getNumPrograms() == 1)
+        EXPECT_TRUE (p->getProgramName (0).isNotEmpty());
     EXPECT_EQ (p->getTotalNumOutputChannels(), 2);
     EXPECT_EQ (p->getMainBusNumOutputChannels(), 2);
 
@@ -381,6 +383,75 @@ TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
     a->releaseResources();
     b->releaseResources();
     dir.deleteRecursively();
+}
+
+//==============================================================================
+// What pluginval's "Plugin state restoration" does at strictness 10, twenty times: read the state, set every
+// parameter to a random value through the host's parameter interface (from another thread, as pluginval's
+// test thread does), restore the state on the message thread, and read every parameter. They must equal
+// the state's values at once, and stay so while the plug-in's timers run and audio is processed.
+TEST (HostedPlugin, StateRestorationWinsOverEarlierParameterChanges)
+{
+    auto p = loadPlugin (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (44100.0, 512);
+    auto& params = p->getParameters();
+
+    for (int run = 0; run < 20; ++run)
+    {
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        std::vector<float> original;
+        for (auto* param : params)
+            original.push_back (param->getValue());
+
+        std::thread host ([&params, run] {
+            juce::Random r (1000 + run);
+            for (auto* param : params)
+                if (param->isAutomatable() && ! param->getName (100).containsIgnoreCase ("bypass"))
+                    param->setValue (r.nextFloat());
+        });
+        host.join();
+        if (run % 2 == 1)
+        {
+            // The host hands the changes over in its next process call too (as automation, on the audio
+            // thread), which leaves deferred work in the plug-in.
+            std::thread audio ([&p] {
+                juce::AudioBuffer<float> buffer (2, 512);
+                juce::MidiBuffer midi;
+                p->processBlock (buffer, midi);
+            });
+            audio.join();
+        }
+        // Let some of the host's parameter hand-over and the plug-in's own timers run, as they would.
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (run % 4 < 2 ? 0 : 3 * (run % 4));
+
+        p->setStateInformation (saved.getData(), (int) saved.getSize());
+
+        auto expectRestored = [&] (const char* when) {
+            int wrong = 0;
+            for (int i = 0; i < params.size(); ++i)
+                if (std::abs (params[i]->getValue() - original[(size_t) i]) > 0.1f && ++wrong <= 5)
+                    ADD_FAILURE() << "run " << run << " " << when << ": " << params[i]->getName (100) << " is "
+                                  << params[i]->getValue() << ", the state has " << original[(size_t) i];
+            return wrong == 0;
+        };
+        EXPECT_TRUE (expectRestored ("at once"));
+
+        for (int b = 0; b < 6; ++b)
+        {
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (25);
+            std::thread audio ([&p] {
+                juce::AudioBuffer<float> buffer (2, 512);
+                juce::MidiBuffer midi;
+                p->processBlock (buffer, midi);
+            });
+            audio.join();
+        }
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        EXPECT_TRUE (expectRestored ("later"));
+    }
+    p->releaseResources();
 }
 
 //==============================================================================
