@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "engine/SampleLoader.h"
+#include "engine/Vandra_MainEngine.h"
 
 #include <cmath>
 
@@ -71,6 +72,56 @@ static void BM_LoadLongSampleAt48k (benchmark::State& state)
     state.counters["onsets"] = (double) detector.getOnsetList().size();
 }
 BENCHMARK (BM_LoadLongSampleAt48k)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+namespace
+{
+// A field of /proc/self/status in kB (VmRSS, VmHWM), or -1.
+double statusKb (const char* field)
+{
+    const auto status = juce::File ("/proc/self/status").loadFileAsString();
+    for (auto line : juce::StringArray::fromLines (status))
+        if (line.startsWith (field))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+    return -1.0;
+}
+} // namespace
+
+// The whole engine load of the longest accepted sample (decode, resample 44.1 -> 48 kHz, onsets, voices
+// rebuilt) with the memory it holds afterwards and at its peak, in MB. The 120 s stereo sample at 48 kHz is
+// 46 MB; the engine keeps it once.
+static void BM_EngineLoadLongSampleMemory (benchmark::State& state)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    VxOnsetDetector detector;
+    SliceData slices;
+    juce::Value chain, pattern;
+    auto file = longSample().file;
+
+    double held = 0.0, peak = 0.0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        // Peak resident memory counts from here (Linux: writing 5 to clear_refs resets VmHWM).
+        juce::File ("/proc/self/clear_refs").replaceWithText ("5");
+        const double before = statusKb ("VmRSS:");
+        state.ResumeTiming();
+
+        {
+            Vandra_MainEngine engine (formats, slices, chain, pattern, detector);
+            juce::dsp::ProcessSpec spec { 48000.0, 512, 2 };
+            engine.prepare (spec);
+            if (! engine.setNewSample (file))
+                state.SkipWithError ("load failed");
+            engine.loadNewSample();
+            held = (statusKb ("VmRSS:") - before) / 1024.0;
+            peak = (statusKb ("VmHWM:") - before) / 1024.0;
+        }
+    }
+    state.counters["held_MB"] = held;
+    state.counters["peak_MB"] = peak;
+}
+BENCHMARK (BM_EngineLoadLongSampleMemory)->Unit (benchmark::kMillisecond)->Iterations (1);
 
 // Onset detection alone on 120 s of stereo at 48 kHz.
 static void BM_OnsetDetection120s (benchmark::State& state)

@@ -135,6 +135,8 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     double bpm = 0.0;
     bool restarted = false;
+    if (engine != nullptr)
+        engine->setNonRealtime (isNonRealtime());
 
     if (previewActive)
     {

@@ -98,6 +98,8 @@ void VandraAudioProcessor::checkSampleFileExistence()
         return;
     }
     reportMissingSample (file);
+    if (engine != nullptr)
+        engine->cancelExpectedLoad();
 }
 
 void VandraAudioProcessor::keepPlayingSampleNamed()
@@ -295,7 +297,12 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     stateLoading = false;
 
     if (samplePath.toString().isNotEmpty())
+    {
+        // An offline render started right away waits for this load rather than rendering silence.
+        if (engine != nullptr)
+            engine->expectSampleLoad();
         startTimer (timerCheckSampleFile, 10);
+    }
 }
 
 namespace

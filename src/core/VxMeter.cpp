@@ -4,9 +4,24 @@
 #include <cfloat>
 #include <cmath>
 
-VxGraphComp::VxGraphComp()
+VxGraphComp::VxGraphComp() = default;
+
+void VxGraphComp::visibilityChanged() { updateTimer(); }
+void VxGraphComp::parentHierarchyChanged() { updateTimer(); }
+
+void VxGraphComp::updateTimer()
 {
-    startTimer (30);
+    // The fall-off only matters in a window; a meter that sits in no component (an instance without its
+    // editor) costs no wake-ups.
+    if (isVisible() && getParentComponent() != nullptr)
+    {
+        if (! isTimerRunning())
+            startTimer (30);
+    }
+    else
+    {
+        stopTimer();
+    }
 }
 
 VxGraphComp::~VxGraphComp()

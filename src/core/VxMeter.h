@@ -24,6 +24,11 @@ public:
 
     int useTimeSlice() override;
     void timerCallback() override {}
+    void visibilityChanged() override;
+    void parentHierarchyChanged() override;
+
+    // Runs the fall-off timer only while the meter sits in a visible parent.
+    void updateTimer();
 
     // The block last taken by useTimeSlice (time-slice thread).
     const float* getStoredBlock() const noexcept { return slots[(size_t) readIndex].data.data(); }

@@ -67,35 +67,56 @@ juce::dsp::AudioBlock<float> SampleLoader::getSampleBlock()
     const juce::ScopedLock sl (bufferLock);
 
     // A buffer made for another rate would play at the wrong pitch.
-    if (bufferRate != specRate || sampleBuffer.getNumSamples() == 0)
+    if (bufferRate != specRate || sampleBuffer == nullptr || sampleLength == 0)
         return {};
 
-    return juce::dsp::AudioBlock<float> (sampleBuffer);
+    return juce::dsp::AudioBlock<float> (*sampleBuffer).getSubBlock (0, (size_t) sampleLength);
+}
+
+std::shared_ptr<juce::AudioBuffer<float>> SampleLoader::getSharedSample()
+{
+    const juce::ScopedLock sl (bufferLock);
+    if (bufferRate != specRate || sampleBuffer == nullptr || sampleLength == 0)
+        return {};
+    return sampleBuffer;
+}
+
+bool SampleLoader::hasSampleAtRate (double rate) const
+{
+    const juce::ScopedLock sl (bufferLock);
+    return sampleBuffer != nullptr && sampleLength > 0 && bufferRate == rate;
 }
 
 SampleLoader::Result SampleLoader::load()
 {
     const juce::ScopedLock sl (loadLock);
+    // Sound that decays into silence passes through denormal values; without flushing them the onset
+    // detection runs several times slower.
+    juce::ScopedNoDenormals noDenormals;
     rebuildRequest = false;
 
-    juce::AudioBuffer<float> decoded;
-    const auto result = decodeFile (formatManager, file, loaderSpec.sampleRate, decoded);
+    // One buffer, shared with the engine's sound rather than copied into it.
+    auto decoded = std::make_shared<juce::AudioBuffer<float>>();
+    const auto result = decodeFile (formatManager, file, loaderSpec.sampleRate, *decoded, 1);
 
     if (result != Result::loaded)
         return result;
 
-    decoded.setNotClear();
-    juce::dsp::AudioBlock<float> view (decoded);
+    const int length = decoded->getNumSamples() - 1;
+    juce::dsp::AudioBlock<float> view = juce::dsp::AudioBlock<float> (*decoded).getSubBlock (0, (size_t) length);
     onsetDetector.process (view, loaderSpec);
 
     {
         const juce::ScopedLock bl (bufferLock);
         std::swap (sampleBuffer, decoded);
+        sampleLength = length;
         bufferRate = loaderSpec.sampleRate;
     }
+    // The previous sample goes here, outside the lock (the engine's sound may still hold it).
+    decoded.reset();
 
     if (onLoaded)
-        onLoaded (juce::dsp::AudioBlock<float> (sampleBuffer));
+        onLoaded (view);
 
     return Result::loaded;
 }
@@ -115,8 +136,9 @@ static void clampDecoded (juce::AudioBuffer<float>& buffer) noexcept
 }
 
 SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source,
-                                               double rate, juce::AudioBuffer<float>& out)
+                                               double rate, juce::AudioBuffer<float>& out, int zeroPadding)
 {
+    zeroPadding = juce::jmax (0, zeroPadding);
     if (source == juce::File() || ! source.exists())
         return Result::noFile;
 
@@ -156,7 +178,9 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
 
     if (ratio == 1.0)
     {
-        out.setSize (numChannels, inLength);
+        out.setSize (numChannels, inLength + zeroPadding);
+        if (zeroPadding > 0)
+            out.clear (inLength, zeroPadding);
         if (! reader->read (&out, 0, inLength, 0, true, true))
             return Result::cannotDecode;
     }
@@ -179,7 +203,9 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         if (reader->usesFloatingPointData)
             clampDecoded (input);
 
-        out.setSize (numChannels, outLength);
+        out.setSize (numChannels, outLength + zeroPadding);
+        if (zeroPadding > 0)
+            out.clear (outLength, zeroPadding);
 
         for (int ch = 0; ch < numChannels; ++ch)
         {

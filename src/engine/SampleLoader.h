@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "engine/VxOnsetDetector.h"
 
@@ -53,6 +54,13 @@ public:
     // A view of the loaded sample at the engine rate; empty before the first load and after a rate change
     // that no load has followed. Valid while getBufferLock() is held or until the next load.
     juce::dsp::AudioBlock<float> getSampleBlock();
+
+    // The loaded sample itself, shared rather than copied: one zero sample longer than the sample, so
+    // interpolation past the end reads silence. Null when getSampleBlock would be empty.
+    std::shared_ptr<juce::AudioBuffer<float>> getSharedSample();
+
+    // True when the buffer was made for `rate` (a prepare at that rate needs no new decode).
+    bool hasSampleAtRate (double rate) const;
     const juce::CriticalSection& getBufferLock() const noexcept { return bufferLock; }
 
     static bool hasAcceptedExtension (const juce::File& f);
@@ -60,10 +68,10 @@ public:
     static bool isRegularFile (const juce::File& f);
     static bool isUsableSampleFile (const juce::File& f) { return isRegularFile (f) && hasAcceptedExtension (f); }
 
-    // Decodes `source` and converts it to `rate` into `out`, which holds the sample only when the result is
-    // `loaded`. The browser preview decodes with it too.
+    // Decodes `source` and converts it to `rate` into `out`, which holds the sample (followed by
+    // `zeroPadding` zero samples) only when the result is `loaded`. The browser preview decodes with it too.
     static Result decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source, double rate,
-                              juce::AudioBuffer<float>& out);
+                              juce::AudioBuffer<float>& out, int zeroPadding = 0);
 
     // Called on the loading thread after each successful load, with the new sample's view (the engine keeps
     // it and starts its rebuild timer).
@@ -84,7 +92,8 @@ private:
     // The engine's rate until the first prepare.
     juce::dsp::ProcessSpec loaderSpec { 48000.0, 10, 2 };
     juce::File file;
-    juce::AudioBuffer<float> sampleBuffer;
+    std::shared_ptr<juce::AudioBuffer<float>> sampleBuffer; // the sample and one zero sample
+    int sampleLength = 0;
     double bufferRate = 0.0;  // the rate sampleBuffer was made for
     double specRate = 48000.0; // loaderSpec's rate, readable under bufferLock alone
     VxOnsetDetector& onsetDetector;

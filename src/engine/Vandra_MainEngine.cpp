@@ -21,6 +21,7 @@ Vandra_MainEngine::Vandra_MainEngine (juce::AudioFormatManager& fm, SliceData& s
 
 Vandra_MainEngine::~Vandra_MainEngine()
 {
+    loadPoll.stopTimer();
     deferredTimers.stopPolling();
     deferredTimers.cancelAll();
     synth.clearVoices();
@@ -37,6 +38,7 @@ void Vandra_MainEngine::timerCallback (int timerID)
         case timerRebuildRequest:
             ready = false;
             loader.rebuildRequest = true;
+            loadPoll.begin();
             break;
         case timerRebuild:
             loadNewSample();
@@ -44,6 +46,8 @@ void Vandra_MainEngine::timerCallback (int timerID)
         case timerReady:
             ready = true;
             loader.rebuildRequest = false;
+            loadPending = false;
+            readyEvent.signal();
             break;
         default:
             break;
@@ -56,14 +60,19 @@ bool Vandra_MainEngine::setNewSample (juce::File& file)
     // The loader's own thread runs once at construction with no file and ends at once; a load asked for in
     // that moment waits for it instead of being lost.
     if (loader.isThreadRunning() && ! loader.waitForThreadToExit (1000))
+    {
+        loadPending = false;
         return false;
+    }
 
     // A refused or unreadable file changes nothing: the sample that played goes on playing.
+    loadPending = true;
     const auto previous = loader.getFile();
     loader.setFile (file);
     if (loader.load() != SampleLoader::Result::loaded)
     {
         loader.setFile (previous);
+        loadPending = false;
         return false;
     }
     sampleFile = file;
@@ -72,10 +81,9 @@ bool Vandra_MainEngine::setNewSample (juce::File& file)
 
 void Vandra_MainEngine::loadNewSample()
 {
-    // The loader's lock keeps a reload on another thread from swapping the buffer while the sound copies it.
-    const juce::ScopedLock sl (loader.getBufferLock());
-    auto block = loader.getSampleBlock();
-    if (block.getNumSamples() == 0)
+    // The sound shares the loader's buffer: a reload swaps in a new buffer and leaves this one to the sound.
+    auto sample = loader.getSharedSample();
+    if (sample == nullptr)
         return;
 
     synth.clearVoices();
@@ -83,24 +91,30 @@ void Vandra_MainEngine::loadNewSample()
 
     juce::BigInteger notes;
     notes.setRange (0, 128, true);
-    synth.addSound (new SlicerSound ("sample", block, notes, 60, soundAttackSeconds, soundReleaseSeconds, 120.0,
-                                     spec.sampleRate));
+    const int length = sample->getNumSamples() - 1;
+    synth.addSound (new SlicerSound ("sample", std::move (sample), notes, 60, soundAttackSeconds, soundReleaseSeconds,
+                                     120.0, spec.sampleRate));
     for (int i = 0; i < 8; ++i)
         synth.addVoice (new SlicerVoice (spec, stepData, shapeTable1, shapeTable2));
     synth.setNoteStealingEnabled (true);
     synth.setCurrentPlaybackSampleRate (spec.sampleRate);
 
-    sampleLength = (double) block.getNumSamples();
+    sampleLength = (double) length;
     startTimer (timerReady, 1);
 }
 
 void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
 {
+    // A larger block at the rate the sample was made for needs neither a new decode nor new voices: the
+    // engine keeps playing instead of going silent while the host's thread reads the file again.
+    const bool sameRate = s.sampleRate == spec.sampleRate && loader.hasSampleAtRate (s.sampleRate)
+                          && synth.getNumSounds() > 0;
+
     spec.maximumBlockSize = juce::jmax (spec.maximumBlockSize, s.maximumBlockSize);
     spec.sampleRate = s.sampleRate;
 
-    // Nothing renders while the voices are rebuilt for the new rate.
-    ready = false;
+    if (! sameRate)
+        ready = false; // nothing renders while the voices are rebuilt for the new rate
 
     tempoPhasor.prepare (spec);
     tempoPhasor.jumpToRate (std::abs (1.01 / (16.0 * 60.0 / bpm)));
@@ -113,6 +127,9 @@ void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
     releaseSamples = (int) (soundReleaseSeconds * spec.sampleRate);
 
     loader.setSpec (spec);
+    if (sameRate)
+        return;
+
     if (SampleLoader::isUsableSampleFile (sampleFile))
     {
         loader.setFile (sampleFile);
@@ -121,6 +138,8 @@ void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
 
     ready = false;
     loader.rebuildRequest = true;
+    if (loader.hasSampleAtRate (spec.sampleRate))
+        loadPoll.begin();
 }
 
 //==============================================================================
@@ -147,6 +166,9 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                                       int midiPatternOffset)
 {
     const auto n = buffer.getNumSamples();
+
+    if (! ready.load() && offline.load() && loadPending.load())
+        waitForLoadOffline();
 
     if (! ready.load())
     {
@@ -281,6 +303,35 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     else
     {
         voicesPlaying.store (0);
+    }
+}
+
+bool Vandra_MainEngine::soundSharesLoadedSample()
+{
+    auto sample = loader.getSharedSample();
+    auto* sound = synth.getNumSounds() > 0 ? dynamic_cast<SlicerSound*> (synth.getSound (0).get()) : nullptr;
+    return sample != nullptr && sound != nullptr && &sound->getAudioData() == sample.get();
+}
+
+void Vandra_MainEngine::waitForLoadOffline()
+{
+    // The load finishes on the message thread; rendering on it would wait for itself.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    readyEvent.reset();
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) maxOfflineWaitMs;
+    while (! ready.load() && loadPending.load())
+    {
+        // This block stands for the next one the rebuild waits for.
+        if (loader.rebuildRequest.exchange (false))
+            requestTimer (timerRebuild, 10);
+        if (juce::Time::getMillisecondCounter() >= deadline)
+        {
+            loadPending = false; // give up on this load; later blocks render at once
+            break;
+        }
+        readyEvent.wait (5);
     }
 }
 

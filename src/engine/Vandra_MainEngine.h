@@ -57,6 +57,19 @@ public:
     void copyPasteSnapshot (int from, int to);
 
     bool isReady() const noexcept { return ready.load(); }
+
+    // Offline rendering (set by the processor from the host's non-realtime flag before each block): a block
+    // that finds a sample load in progress waits for it, up to maxOfflineWaitMs, instead of rendering
+    // silence. In real time nothing waits.
+    void setNonRealtime (bool isOffline) noexcept { offline.store (isOffline); }
+    // A sample is about to be loaded (a state naming one was set); offline blocks wait for it.
+    void expectSampleLoad() noexcept { loadPending.store (true); }
+    // The expected load will not come (the file is missing or was refused).
+    void cancelExpectedLoad() noexcept { loadPending.store (false); }
+    bool isLoadPending() const noexcept { return loadPending.load(); }
+    static constexpr int maxOfflineWaitMs = 5000;
+    // Message thread (inspection): the synthesiser's sound plays the loader's own buffer, not a copy.
+    bool soundSharesLoadedSample();
     // The notes the sequencer wrote for the last block (audio thread; for inspection after the block).
     const juce::MidiBuffer& getLastBlockNotes() const noexcept { return noteBuffer; }
     static constexpr int maxVoices = 8;
@@ -102,9 +115,35 @@ private:
     bool chainerSyncPending = true;
     VxStartStepQueue startSteps;
 
+    void waitForLoadOffline();
+
     SampleLoader loader;
+    std::atomic<bool> offline { false };
+    std::atomic<bool> loadPending { false };
+    juce::WaitableEvent readyEvent;
 
     VxDeferredTimers deferredTimers { *this };
+
+    // While a load waits for the audio thread's hand-over, parked timers are picked up every 2 ms rather than
+    // at the shared idle poll, so a new sample sounds as soon as before; it stops once the engine is ready.
+    struct LoadPoll : juce::Timer
+    {
+        explicit LoadPoll (Vandra_MainEngine& e) : engine (e) {}
+        void timerCallback() override
+        {
+            engine.deferredTimers.pollNow();
+            if (engine.ready.load() || juce::Time::getMillisecondCounter() - started > 3000)
+                stopTimer();
+        }
+        void begin()
+        {
+            started = juce::Time::getMillisecondCounter();
+            startTimer (2);
+        }
+        Vandra_MainEngine& engine;
+        juce::uint32 started = 0;
+    };
+    LoadPoll loadPoll { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_MainEngine)
 };

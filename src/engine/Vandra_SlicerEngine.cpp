@@ -17,12 +17,34 @@ SlicerSound::SlicerSound (const juce::String& soundName, juce::dsp::AudioBlock<f
     const int channels = (int) source.getNumChannels();
     const int samples = (int) source.getNumSamples();
 
-    data.setSize (channels, samples + 1);
-    data.clear();
+    data = std::make_shared<juce::AudioBuffer<float>> (channels, samples + 1);
+    data->clear();
     for (int c = 0; c < channels; ++c)
-        data.copyFrom (c, 0, source.getChannelPointer ((size_t) c), samples);
+        data->copyFrom (c, 0, source.getChannelPointer ((size_t) c), samples);
 
-    length = data.getNumSamples();
+    setLengths (attackSeconds, releaseSeconds, maxLengthSeconds);
+}
+
+SlicerSound::SlicerSound (const juce::String& soundName, std::shared_ptr<juce::AudioBuffer<float>> padded,
+                          const juce::BigInteger& notes, int root, double attackSeconds, double releaseSeconds,
+                          double maxLengthSeconds, double sampleRate)
+    : name (soundName),
+      data (std::move (padded)),
+      sourceSampleRate (sampleRate),
+      midiNotes (notes),
+      rootNote (root)
+{
+    if (data == nullptr)
+    {
+        data = std::make_shared<juce::AudioBuffer<float>> (1, 1);
+        data->clear();
+    }
+    setLengths (attackSeconds, releaseSeconds, maxLengthSeconds);
+}
+
+void SlicerSound::setLengths (double attackSeconds, double releaseSeconds, double maxLengthSeconds)
+{
+    length = data->getNumSamples();
     const double maxLength = maxLengthSeconds * sourceSampleRate;
     if (maxLength < (double) length)
         length = juce::jmax (0, (int) maxLength);

@@ -7,20 +7,27 @@
 #include "engine/StepData.h"
 #include "engine/WaveTables.h"
 
-// The loaded sample as the synthesiser's one sound. Holds its own copy of the audio, one zero sample longer,
-// so interpolation past the last sample reads silence.
+#include <memory>
+
+// The loaded sample as the synthesiser's one sound. Its audio is one zero sample longer than the sample, so
+// interpolation past the last sample reads silence.
 class SlicerSound : public juce::SynthesiserSound
 {
 public:
+    // Copies `source`.
     SlicerSound (const juce::String& name, juce::dsp::AudioBlock<float>& source, const juce::BigInteger& notes,
                  int rootNote, double attackSeconds, double releaseSeconds, double maxLengthSeconds,
                  double sourceSampleRate);
+    // Shares the loader's buffer (already followed by its zero sample): a long sample is held once.
+    SlicerSound (const juce::String& name, std::shared_ptr<juce::AudioBuffer<float>> paddedSource,
+                 const juce::BigInteger& notes, int rootNote, double attackSeconds, double releaseSeconds,
+                 double maxLengthSeconds, double sourceSampleRate);
 
     bool appliesToNote (int midiNoteNumber) override { return midiNotes[midiNoteNumber]; }
     bool appliesToChannel (int) override { return true; }
 
     const juce::String& getName() const noexcept { return name; }
-    const juce::AudioBuffer<float>& getAudioData() const noexcept { return data; }
+    const juce::AudioBuffer<float>& getAudioData() const noexcept { return *data; }
     double getSourceSampleRate() const noexcept { return sourceSampleRate; }
     int getLength() const noexcept { return length; }
     int getAttackSamples() const noexcept { return attackSamples; }
@@ -28,8 +35,10 @@ public:
     int getRootNote() const noexcept { return rootNote; }
 
 private:
+    void setLengths (double attackSeconds, double releaseSeconds, double maxLengthSeconds);
+
     juce::String name;
-    juce::AudioBuffer<float> data;
+    std::shared_ptr<juce::AudioBuffer<float>> data;
     double sourceSampleRate;
     juce::BigInteger midiNotes;
     int length = 0;

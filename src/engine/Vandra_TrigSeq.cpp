@@ -92,12 +92,12 @@ Vandra_TrigSeq::Vandra_TrigSeq (juce::Value& chainPos, StepData& s, SliceData& p
 
     init();
 
-    publisher.startTimerHz (30);
+    publisher.startPolling();
 }
 
 Vandra_TrigSeq::~Vandra_TrigSeq()
 {
-    publisher.stopTimer();
+    publisher.stopPolling();
     patternIndex.removeListener (this);
     slicePointTree.removeListener (this);
 }

@@ -15,6 +15,7 @@
 #include "engine/StepData.h"
 #include "engine/Vandra_ParamMaps.h"
 #include "engine/VxSeqEngineBase.h"
+#include "engine/VxMessagePoll.h"
 
 // The engine's 16-step sequencer. Once per block it runs the clock, finds the sample at which a new step
 // begins, picks the step from the pattern's direction, start and size, handles sub-division retriggers and
@@ -191,10 +192,11 @@ private:
     std::array<std::atomic<juce::uint64>, StepData::numPatterns * Vandra_ParamMaps::numIds> pendingTree;
     std::atomic<bool> anyPendingTree { false };
 
-    struct Publisher : public juce::Timer
+    struct Publisher : public VxMessagePoll::Client
     {
         explicit Publisher (Vandra_TrigSeq& s) : owner (s) {}
-        void timerCallback() override { owner.publishToMessageThread(); }
+        ~Publisher() override { stopPolling(); }
+        void pollMessageThread() override { owner.publishToMessageThread(); }
         Vandra_TrigSeq& owner;
     };
     Publisher publisher { *this };

@@ -5,10 +5,13 @@
 #include <atomic>
 #include <functional>
 
+#include "engine/VxMessagePoll.h"
+
 // Starts numbered timers of a multi-timer for any thread. On the message thread the timer starts at once;
 // elsewhere (the audio thread, a host's loading thread) the request is parked in atomics and a short
-// message-thread poll starts it with what is left of its interval, so the caller neither locks nor allocates.
-class VxDeferredTimers : private juce::Timer
+// message-thread poll (shared by every instance, VxMessagePoll) starts it with what is left of its interval,
+// so the caller neither locks nor allocates.
+class VxDeferredTimers : private VxMessagePoll::Client
 {
 public:
     static constexpr int maxIds = 16;
@@ -19,10 +22,10 @@ public:
     {
     }
 
-    ~VxDeferredTimers() override { stopTimer(); }
+    ~VxDeferredTimers() override { VxMessagePoll::Client::stopPolling(); }
 
-    void startPolling() { startTimer (2); }
-    void stopPolling() { stopTimer(); }
+    void startPolling() { VxMessagePoll::Client::startPolling(); }
+    void stopPolling() { VxMessagePoll::Client::stopPolling(); }
 
     void request (int id, int intervalMs)
     {
@@ -39,6 +42,9 @@ public:
         p.requestedAt = juce::Time::getMillisecondCounter();
         p.interval = intervalMs;
     }
+
+    // Message thread: starts what was parked now, without waiting for the shared poll.
+    void pollNow() { pollMessageThread(); }
 
     // Message thread: drops a parked request for `id` and stops that timer.
     void cancel (int id)
@@ -60,7 +66,7 @@ public:
     }
 
 private:
-    void timerCallback() override
+    void pollMessageThread() override
     {
         const auto now = juce::Time::getMillisecondCounter();
         for (int id = 0; id < maxIds; ++id)

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+#include "PlaybackRig.h"
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+// A rig with the plateau sample loaded and steps 1..4 playing slices 1..4.
+struct PlateauRig : PlaybackRig
+{
+    explicit PlateauRig (int blockSize = 512) : PlaybackRig (48000.0, blockSize)
+    {
+        EXPECT_TRUE (writePlateaus (wav, 48000.0));
+        p.loadingNewSample (wav);
+        EXPECT_TRUE (waitUntilReady());
+        setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+        playStepsInOrder (4);
+        clearOutput();
+    }
+
+    TempFolder tmp;
+    juce::File wav = tmp.file ("plateaus.wav");
+};
+
+float peakOf (const std::vector<float>& v, size_t from, size_t to)
+{
+    float m = 0.0f;
+    for (auto i = from; i < to && i < v.size(); ++i)
+        m = juce::jmax (m, std::abs (v[i]));
+    return m;
+}
+
+// Renders `numSamples` on a thread of its own, as a host's render thread, while this (the message) thread
+// runs the plug-in's timers.
+void renderElsewhere (PlaybackRig& rig, int numSamples)
+{
+    std::atomic<bool> done { false };
+    std::thread audio ([&] {
+        rig.render (numSamples);
+        done = true;
+    });
+    while (! done.load())
+        pumpMessages (2);
+    audio.join();
+}
+} // namespace
+
+TEST (EngineServices, OfflineRenderWaitsForTheSampleItsStateNames)
+{
+    PlateauRig source;
+    juce::MemoryBlock chunk;
+    source.p.getStateInformation (chunk);
+
+    for (const bool offline : { true, false })
+    {
+        PlaybackRig rig (48000.0, 512);
+        rig.p.setNonRealtime (offline);
+        rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        rig.head.playing = true;
+        renderElsewhere (rig, 512);
+
+        if (offline)
+        {
+            // The first block already carries step 1 (slice 1 at 0.1, past its attack).
+            EXPECT_NEAR (rig.left[400], 0.1f, 1e-4);
+        }
+        else
+        {
+            // In real time nothing waits: the block is silent while the sample loads.
+            EXPECT_EQ (peakOf (rig.left, 0, 512), 0.0f);
+        }
+    }
+}
+
+TEST (EngineServices, OfflineRenderOfAMissingSampleDoesNotWait)
+{
+    PlateauRig source;
+    juce::MemoryBlock chunk;
+    source.p.getStateInformation (chunk);
+    source.wav.deleteFile();
+
+    PlaybackRig rig (48000.0, 512);
+    rig.p.setNonRealtime (true);
+    rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    pumpMessages (50); // the check finds the file missing
+    EXPECT_FALSE (rig.p.engine->isLoadPending());
+    rig.head.playing = true;
+    rig.render (512); // on the message thread too: must return at once
+    EXPECT_EQ (peakOf (rig.left, 0, 512), 0.0f);
+}
+
+TEST (EngineServices, LargerBlockAtTheSameRateKeepsTheSamplePlaying)
+{
+    PlateauRig rig;
+    rig.p.prepareToPlay (48000.0, 2048);
+    EXPECT_TRUE (rig.p.engine->isReady()) << "no new decode or rebuild for a larger block";
+    rig.block = 2048;
+    rig.head.playing = true;
+    rig.render (12000);
+    EXPECT_NEAR (rig.left[3000], 0.1f, 1e-4);
+    EXPECT_NEAR (rig.left[9000], 0.2f, 1e-4);
+
+    // Another rate decodes again.
+    rig.p.prepareToPlay (44100.0, 2048);
+    EXPECT_FALSE (rig.p.engine->isReady());
+}
+
+TEST (EngineServices, OnlyVoicesNowPlayingArePublished)
+{
+    PlateauRig rig;
+    auto& engine = *rig.p.engine;
+    EXPECT_EQ (engine.getNumVoicesPlaying(), 0);
+
+    rig.head.playing = true;
+    rig.render (3000); // step 1 sounds
+    ASSERT_EQ (engine.getNumVoicesPlaying(), 1);
+    EXPECT_GT (engine.getVoicePosition (0), 0.0f);
+    EXPECT_LT (engine.getVoicePosition (0), 0.25f);
+    EXPECT_EQ (engine.getVoicePosition (1), 0.0f);
+
+    rig.render (6000); // step 2: in mono the first has ended
+    ASSERT_EQ (engine.getNumVoicesPlaying(), 1);
+    EXPECT_GT (engine.getVoicePosition (0), 0.25f);
+    EXPECT_LT (engine.getVoicePosition (0), 0.5f);
+
+    rig.head.playing = false;
+    rig.render (4096);
+    EXPECT_EQ (engine.getNumVoicesPlaying(), 0);
+    EXPECT_EQ (engine.getVoicePosition (0), 0.0f);
+}
+
+TEST (EngineServices, TheSoundSharesTheLoadedSample)
+{
+    PlateauRig rig;
+    auto* sound = dynamic_cast<SlicerSound*> (rig.p.engine->synth.getSound (0).get());
+    ASSERT_NE (sound, nullptr);
+    EXPECT_TRUE (rig.p.engine->soundSharesLoadedSample());
+    // One zero sample past the end, for interpolation.
+    EXPECT_EQ (sound->getAudioData().getNumSamples(), 96001);
+    EXPECT_EQ (sound->getAudioData().getSample (0, 96000), 0.0f);
+}
+
+namespace
+{
+long voluntarySwitchesOfThisThread()
+{
+    const auto status = juce::File ("/proc/thread-self/status").loadFileAsString();
+    for (auto line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("voluntary_ctxt_switches:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    return -1;
+}
+} // namespace
+
+TEST (EngineServices, IdleInstancesWakeTheMessageThreadRarely)
+{
+    // Prepared, no editor, no audio: every wake-up of the message thread is counted as one sleep of it.
+    std::vector<std::unique_ptr<VandraAudioProcessor>> instances;
+    for (int i = 0; i < 4; ++i)
+    {
+        instances.push_back (std::make_unique<VandraAudioProcessor>());
+        instances.back()->prepareToPlay (48000.0, 512);
+    }
+    const auto runFor = [] (int ms) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+    };
+    runFor (1300); // past the start-up timers
+
+    const auto before = voluntarySwitchesOfThisThread();
+    ASSERT_GE (before, 0);
+    runFor (2000);
+    const auto perSecond = (double) (voluntarySwitchesOfThisThread() - before) / 2.0;
+    EXPECT_LE (perSecond, 50.0);
+}
