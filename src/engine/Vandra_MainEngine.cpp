@@ -292,13 +292,15 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
         // Only voices now playing are published, packed from the first slot, with their count.
         const auto length = sampleLength.load();
-        int playing = 0;
-        for (int i = 0; i < synth.getNumVoices() && playing < maxVoices; ++i)
-            if (auto* v = dynamic_cast<SlicerVoice*> (synth.getVoice (i)); v != nullptr && v->isVoiceActive() && length > 0.0)
-                voicePos[(size_t) playing++].store ((float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length));
-        for (int i = playing; i < maxVoices; ++i)
+        int sounding = 0;
+        if (length > 0.0)
+            synth.forEachActiveVoice ([&] (SlicerVoice& v) {
+                if (sounding < maxVoices)
+                    voicePos[(size_t) sounding++].store ((float) juce::jlimit (0.0, 1.0, v.getCurrentSamplePosition() / length));
+            });
+        for (int i = sounding; i < maxVoices; ++i)
             voicePos[(size_t) i].store (0.0f);
-        voicesPlaying.store (playing);
+        voicesPlaying.store (sounding);
     }
     else
     {

@@ -112,4 +112,15 @@ class Slicer : public juce::Synthesiser
 {
 public:
     Slicer() { setMinimumRenderingSubdivisionSize (1, true); }
+
+    // Calls fn (SlicerVoice&) for every voice now playing, under one take of the synthesiser's lock
+    // (getVoice would take it once per voice).
+    template <typename Fn>
+    void forEachActiveVoice (Fn&& fn)
+    {
+        const juce::ScopedLock sl (lock);
+        for (auto* v : voices)
+            if (auto* sv = dynamic_cast<SlicerVoice*> (v); sv != nullptr && sv->isVoiceActive())
+                fn (*sv);
+    }
 };

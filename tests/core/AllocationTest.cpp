@@ -1,8 +1,11 @@
-// Counts heap allocations made on the test's own thread, to show the render path allocates nothing.
+// Counts heap allocations and mutex locks made on the test's own thread, to show the render path allocates
+// nothing and locks next to nothing.
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 #include "PlaybackRig.h"
 
 namespace
@@ -34,6 +37,22 @@ void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
         ++allocations;
     return std::malloc (size == 0 ? 1 : size);
 }
+namespace
+{
+thread_local bool countingLocks = false;
+thread_local long locks = 0;
+} // namespace
+
+// JUCE's critical sections lock through here (JUCE is linked into this program).
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    using Lock = int (*) (pthread_mutex_t*);
+    static const auto real = reinterpret_cast<Lock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+    if (countingLocks)
+        ++locks;
+    return real (mutex);
+}
+
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
@@ -86,4 +105,43 @@ TEST (RenderPath, AllocatesNothingAfterWarmUp)
         rig.head.ppq += 64 * 2.0 / 48000.0;
     }
     EXPECT_EQ (total, 0);
+}
+
+TEST (RenderPath, LocksOnlyTheSynthesiserWhileMidiTriggerIsOff)
+{
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
+
+    PlaybackRig rig (48000.0, 64);
+    rig.p.loadingNewSample (wav);
+    ASSERT_TRUE (rig.waitUntilReady());
+    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    rig.playStepsInOrder (16);
+    rig.p.setMidiTrigOnOff (0.0f);
+    rig.head.playing = true;
+
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 200; ++b)
+    {
+        rig.p.processBlock (buffer, midi);
+        rig.head.ppq += 64 * 2.0 / 48000.0;
+    }
+
+    constexpr int blocks = 2000;
+    long total = 0;
+    for (int b = 0; b < blocks; ++b)
+    {
+        midi.clear();
+        countingLocks = true;
+        locks = 0;
+        rig.p.processBlock (buffer, midi);
+        countingLocks = false;
+        total += locks;
+        rig.head.ppq += 64 * 2.0 / 48000.0;
+    }
+    // The synthesiser's own lock (uncontended), taken to render and to read the voice positions, and again
+    // for each of the few note events; the keyboard state's all-notes-off took its lock 128 times a block.
+    EXPECT_LE (total, 2L * blocks + 64);
 }
