@@ -457,3 +457,33 @@ TEST (StateXml, LoadWinsOverChangesMadeJustBeforeIt)
     pumpMessages (100);
     expectState ("later");
 }
+
+TEST (StateXml, ChainPlacementAfterAReloadMadeOnAnotherPatternFollowsTheSpeed)
+{
+    // The speed set while pattern 6 is shown is stored in pattern 6's tree, not pattern 1's; after a reload
+    // the chainer must still place itself with the speed the clock runs at.
+    VandraAudioProcessor a;
+    auto set = [] (VandraAudioProcessor& p, const char* id, float v) {
+        auto* param = p.getValueTreeState().getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (v));
+    };
+    set (a, "ptrn_snap", 5.0f);
+    pumpMessages (40); // the switch
+    set (a, "seq_spd", 1.0f);
+    set (a, "ptrn_chn_onoff", 1.0f);
+    juce::MemoryBlock chunk;
+    a.getStateInformation (chunk);
+
+    VandraAudioProcessor b;
+    b.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    pumpMessages (40);
+    ASSERT_EQ (b.engine->trigSeq.getSpeed(), 1);
+    // Pattern 1's record keeps the speed its own tree holds.
+    EXPECT_EQ ((int) b.engine->stepData.getPattern (0).speed, 0);
+
+    // At beat 10 with half-beat steps: 20 steps into the song, chain step 2 (16 steps each), 4 steps in.
+    auto& seq = b.engine->trigSeq;
+    seq.chainerSyncToHostSongPos (10.0);
+    EXPECT_EQ (seq.getChainer().getPosition(), 1);
+    EXPECT_EQ (seq.getChainer().getStepCounter(), 4);
+}
