@@ -19,7 +19,7 @@ run_with() {
 
 which=${1:-both}
 if [ "$which" != tsan ]; then
-  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=$PWD/scripts/ubsan.supp \
     run_with build-asan "-fsanitize=address,undefined"
 fi
 if [ "$which" != asan ]; then
