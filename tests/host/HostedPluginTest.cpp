@@ -484,6 +484,8 @@ public:
         for (auto& s : storage)
             argv.push_back (s.data());
         int argc = (int) argv.size();
+        // GoogleTest shifts the array over the flags it takes, up to the terminating null, as with main's argv.
+        argv.push_back (nullptr);
         ::testing::InitGoogleTest (&argc, argv.data());
 
         if (bundlePath.isEmpty() || ! juce::File (bundlePath).exists())

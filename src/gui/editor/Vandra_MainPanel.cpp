@@ -82,15 +82,14 @@ Vandra_MainPanel::Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, j
     patternValue.referTo (patternIndex);
     patternValue.addListener (this);
 
-    juce::Component::SafePointer<Vandra_MainPanel> safeThis (this);
-    juce::Timer::callAfterDelay (300, [safeThis]
+    // The panel's own one-shot: a free-standing delayed call would leak when the plug-in unloads first.
+    fxPresetNameCall.action = [this]
     {
-        if (safeThis == nullptr)
-            return;
-        if (auto* editor = safeThis->findParentComponentOfClass<VandraAudioProcessorEditor>())
-            if (editor->processor != nullptr && safeThis->fxPage != nullptr)
-                safeThis->fxPage->setFxPresetName (editor->processor->fxPresetName);
-    });
+        if (auto* editor = findParentComponentOfClass<VandraAudioProcessorEditor>())
+            if (editor->processor != nullptr && fxPage != nullptr)
+                fxPage->setFxPresetName (editor->processor->fxPresetName);
+    };
+    fxPresetNameCall.startTimer (300);
 
     setOpaque (true);
 }
@@ -98,6 +97,7 @@ Vandra_MainPanel::Vandra_MainPanel (juce::AudioProcessorValueTreeState& state, j
 Vandra_MainPanel::~Vandra_MainPanel()
 {
     stopTimer();
+    fxPresetNameCall.stopTimer();
     patternValue.removeListener (this);
 
     // The open tab comes back when the editor opens again (not saved with the plug-in state).

@@ -61,5 +61,17 @@ public:
     juce::String fxPresetFolder, groovePresetFolder;
 
 private:
+    struct OneShot : juce::Timer
+    {
+        std::function<void()> action;
+        void timerCallback() override
+        {
+            stopTimer();
+            if (action)
+                action();
+        }
+    };
+    OneShot fxPresetNameCall;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_MainPanel)
 };
