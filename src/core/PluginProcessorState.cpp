@@ -183,8 +183,10 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     stateLoading = true;
 
     // Work that changes made before the load left waiting (a pattern switch, a MIDI pattern choice, tree
-    // writes of automation) would land after it and undo part of it: the load wins, so it is dropped.
-    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply })
+    // writes of automation) would land after it and undo part of it: the load wins, so it is dropped. So are
+    // an edit's pending edited mark (a "*" on the loaded name) and its pending undo step (after the load's own).
+    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply, timerPresetTweaked,
+                     timerUndoTransaction })
         cancelTimer (id);
     midiPatternPending = false;
     patternIndexToPublish = -1;

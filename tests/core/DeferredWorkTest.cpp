@@ -64,15 +64,20 @@ TEST (EditedMark, AppearsThreeHundredMillisecondsAfterAChangeAndNotAfterAPaste)
 
         const auto before = juce::Time::getMillisecondCounterHiRes();
         c.change (p);
-        // JUCE's timer thread counts time from its last wake-up, so a timer started while the message thread
-        // was busy may come early by that much: the marking cases keep the message thread free.
-        const int ms = msUntilMarked (p, c.marks ? 3000 : 800, ! c.marks);
+        if (c.marks)
+        {
+            // The delay is the timer's: JUCE's timer thread charges a new timer with the time since its last
+            // wake-up, so on a loaded machine the mark may come well before 300 ms of wall time.
+            EXPECT_EQ (p.presetName.toString(), "Kit");
+            EXPECT_TRUE (p.isTimerRunning (VandraAudioProcessor::timerPresetTweaked));
+            EXPECT_EQ (p.getTimerInterval (VandraAudioProcessor::timerPresetTweaked), 300);
+        }
+        const int ms = msUntilMarked (p, c.marks ? 10000 : 800, ! c.marks);
         const auto since = juce::Time::getMillisecondCounterHiRes() - before;
 
         if (c.marks)
         {
             ASSERT_GE (ms, 0) << "never marked";
-            EXPECT_GE (ms, 200); // 300 ms by the timer, which may come somewhat early on a loaded machine
             EXPECT_EQ (p.presetName.toString(), "Kit*");
             pumpMessages (400);
             EXPECT_EQ (p.presetName.toString(), "Kit*") << "marked once";
@@ -83,6 +88,49 @@ TEST (EditedMark, AppearsThreeHundredMillisecondsAfterAChangeAndNotAfterAPaste)
             EXPECT_GE (since, 700.0);
             EXPECT_EQ (p.presetName.toString(), "Kit");
         }
+    }
+}
+
+// A preset or state loaded within 300 ms of an edit keeps its name clean: the load drops the edit's pending
+// mark and undo step. The next real edit marks it.
+TEST (EditedMark, ALoadDropsTheMarkOfAnEditJustBeforeIt)
+{
+    struct Case { const char* what; std::function<void (VandraAudioProcessor&, const juce::String&)> load; };
+    const Case cases[] {
+        { "state", [] (VandraAudioProcessor& p, const juce::String& text) {
+              juce::MemoryBlock data;
+              p.copyXmlToBinary (*juce::parseXML (text), data);
+              p.setStateInformation (data.getData(), (int) data.getSize());
+          } },
+        { "preset text", [] (VandraAudioProcessor& p, const juce::String& text) { p.setStateFromText (text); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::String text;
+        {
+            VandraAudioProcessor other;
+            other.presetName.setValue ("Loaded");
+            other.getStateAsText (text);
+        }
+
+        VandraAudioProcessor p;
+        p.prepareToPlay (44100.0, 512);
+        ASSERT_TRUE (pumpUntil ([&] { return ! p.firstLoad.load(); }));
+        p.presetName.setValue ("Kit");
+
+        p.getParameters()[80]->setValueNotifyingHost (0.75f);
+        ASSERT_TRUE (p.isTimerRunning (VandraAudioProcessor::timerPresetTweaked));
+        c.load (p, text);
+        EXPECT_FALSE (p.isTimerRunning (VandraAudioProcessor::timerPresetTweaked));
+        EXPECT_FALSE (p.isTimerRunning (VandraAudioProcessor::timerUndoTransaction));
+        EXPECT_EQ (msUntilMarked (p, 800, true), -1);
+        EXPECT_EQ (p.presetName.toString(), "Loaded");
+
+        p.getParameters()[80]->setValueNotifyingHost (0.25f);
+        EXPECT_GE (msUntilMarked (p, 10000, false), 0);
+        EXPECT_EQ (p.presetName.toString(), "Loaded*");
     }
 }
 
