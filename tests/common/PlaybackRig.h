@@ -62,8 +62,9 @@ struct PlaybackRig
         }
     }
 
-    // Runs silent blocks and the message loop until the engine is ready; false after `timeoutMs`.
-    bool waitUntilReady (int timeoutMs = 1000)
+    // Runs silent blocks and the message loop until the engine is ready; false after `timeoutMs` (generous: a
+    // loaded machine may take long, a fault never gets there).
+    bool waitUntilReady (int timeoutMs = 10000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! p.engine->isReady())

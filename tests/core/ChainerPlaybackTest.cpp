@@ -26,8 +26,7 @@ TEST (ChainerPlayback, PlaysThePatternsItsListsNameInOrder)
     for (int pattern = 0; pattern < 4; ++pattern)
     {
         setParam (rig.p, "ptrn_snap", (float) pattern);
-        for (int waited = 0; waited < 2000 && rig.p.getCurrentSnapshot() != pattern; waited += 5)
-            pumpMessages (5);
+        pumpUntil ([&] { return rig.p.getCurrentSnapshot() == pattern; });
         ASSERT_EQ (rig.p.getCurrentSnapshot(), pattern);
         for (int s = 0; s < 16; ++s)
         {
@@ -36,8 +35,7 @@ TEST (ChainerPlayback, PlaysThePatternsItsListsNameInOrder)
         }
     }
     setParam (rig.p, "ptrn_snap", 0.0f);
-    for (int waited = 0; waited < 2000 && rig.p.getCurrentSnapshot() != 0; waited += 5)
-        pumpMessages (5);
+    ASSERT_TRUE (pumpUntil ([&] { return rig.p.getCurrentSnapshot() == 0; }));
 
     // Chain lists 63, 64, 1, 2 name patterns 3, 1, 4, 2 (0-based 2, 0, 3, 1); the chain moves every 4 steps.
     const int lists[] = { 63, 64, 1, 2 };
@@ -50,6 +48,8 @@ TEST (ChainerPlayback, PlaysThePatternsItsListsNameInOrder)
     setParam (rig.p, "ptrn_chn_sync", 0.0f);
     setParam (rig.p, "ptrn_chn_onoff", 1.0f);
     pumpMessages (40);
+    // The chain reset the sample load asked for has come before the transport starts.
+    ASSERT_TRUE (pumpUntil ([&] { return ! rig.p.isTimerRunning (VandraAudioProcessor::timerChainReset); }));
 
     rig.head.playing = true;
     rig.head.ppq = 0.0;

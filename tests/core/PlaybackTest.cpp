@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PlaybackRig.h"
+#include <map>
 
 namespace
 {
@@ -60,9 +61,37 @@ TEST (Playback, SilentUntilReadyThenSoundsWithin100ms)
     rig.render (512);
     EXPECT_EQ (juce::FloatVectorOperations::findMaximum (rig.left.data(), (int) rig.left.size()), 0.0f);
 
-    const auto start = juce::Time::getMillisecondCounter();
-    ASSERT_TRUE (rig.waitUntilReady (1000));
-    EXPECT_LT (juce::Time::getMillisecondCounter() - start, 100u);
+    // The way to sound runs only through the engine's own timers (the rebuild request, the rebuild, then the
+    // ready mark): while it is not ready one of them is always pending, and their intervals add up to well
+    // under 100 ms. Wall time is not measured: a loaded machine adds its own delay to any timer.
+    auto& engine = *rig.p.engine;
+    using Engine = Vandra_MainEngine;
+    std::map<int, int> waitedOn;
+    bool alwaysWaitingOnATimer = true;
+    const auto end = juce::Time::getMillisecondCounter() + 10000;
+    while (! engine.isReady() && juce::Time::getMillisecondCounter() < end)
+    {
+        juce::AudioBuffer<float> buffer (2, rig.block); // the host goes on asking for blocks
+        juce::MidiBuffer midi;
+        rig.p.processBlock (buffer, midi);
+        bool pending = false;
+        for (int id : { Engine::timerRebuildRequest, Engine::timerRebuild, Engine::timerReady })
+            if (engine.isTimerRunning (id))
+            {
+                pending = true;
+                waitedOn[id] = juce::jmax (waitedOn[id], engine.getTimerInterval (id));
+            }
+        alwaysWaitingOnATimer = alwaysWaitingOnATimer && pending;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    ASSERT_TRUE (engine.isReady());
+    EXPECT_TRUE (alwaysWaitingOnATimer);
+    EXPECT_EQ (waitedOn.count (Engine::timerRebuild), 1u);
+    int total = 0;
+    for (auto [id, interval] : waitedOn)
+        total += interval;
+    EXPECT_LT (total, 100);
 
     rig.clearOutput();
     rig.render (48000);

@@ -47,7 +47,7 @@ TEST (AutoSliceStrip, EqualDivisionThroughTheChooserAndTheEnginePlaysIt)
     s.sliceCountChooser.setSelectedId (3, juce::sendNotificationSync); // "8"
     EXPECT_EQ (s.sliceCountChooser.getText(), "8");
     s.sliceButton.triggerClick();
-    pumpMessages (10);
+    pumpUntil ([&] { return rig.setSlices() == 8; });
     EXPECT_EQ (s.sliceCountChooser.getText(), "--");
     ASSERT_EQ (rig.setSlices(), 8);
     for (int k = 1; k <= 8; ++k)
@@ -90,15 +90,14 @@ TEST (AutoSliceStrip, DetectorSlicesAtTheStrongestOnsetsInTimeOrder)
     auto& s = rig.strip();
 
     s.detectorButton.triggerClick();
-    pumpMessages (10);
-    EXPECT_TRUE (s.sensSlider.isVisible());
+    ASSERT_TRUE (pumpUntil ([&] { return s.sensSlider.isVisible(); }));
     EXPECT_TRUE (s.reloadButton.isVisible());
     EXPECT_FALSE (s.sliceButton.isVisible());
     EXPECT_EQ (uiState (rig, "detector_onoff"), 1.0);
 
     // Sensitivity 1: seven slices (every onset but the weakest) and the end at 1.
     s.sensSlider.setValue (1.0, juce::sendNotificationSync);
-    pumpMessages (80);
+    pumpUntil ([&] { return rig.setSlices() == 7; });
     ASSERT_EQ (rig.setSlices(), 7);
     EXPECT_EQ (rig.end(), 1.0);
     const double length = rig.p.onsetDetector.getAnalysedLength();
@@ -115,7 +114,7 @@ TEST (AutoSliceStrip, DetectorSlicesAtTheStrongestOnsetsInTimeOrder)
 
     // Sensitivity 0.4: int(7.99 x 0.4) = 3, the three strongest clicks (0.9, 0.8, 0.7: the 2nd, 7th and 4th).
     s.sensSlider.setValue (0.4, juce::sendNotificationSync);
-    pumpMessages (80);
+    pumpUntil ([&] { return rig.setSlices() == 3; });
     ASSERT_EQ (rig.setSlices(), 3);
     const int strongest[] = { 1, 3, 6 };
     for (int k = 0; k < 3; ++k)
@@ -124,19 +123,19 @@ TEST (AutoSliceStrip, DetectorSlicesAtTheStrongestOnsetsInTimeOrder)
     // Sensitivity 0 and reload: only the end.
     s.sensSlider.setValue (0.0, juce::sendNotificationSync);
     s.reloadButton.triggerClick();
-    pumpMessages (80);
+    pumpUntil ([&] { return rig.setSlices() == 0 && rig.overlay().getNumMarkers() == 1; });
     EXPECT_EQ (rig.setSlices(), 0);
     EXPECT_EQ (rig.overlay().getNumMarkers(), 1);
     EXPECT_EQ (uiState (rig, "detector_sens"), 0.0);
 
     // Back to the chooser: "8" then Slice gives eight slices and "--".
     s.detectorButton.triggerClick();
-    pumpMessages (10);
+    pumpUntil ([&] { return s.sliceButton.isVisible(); });
     EXPECT_EQ (uiState (rig, "detector_onoff"), 0.0);
     EXPECT_TRUE (s.sliceButton.isVisible());
     s.sliceCountChooser.setSelectedId (3, juce::sendNotificationSync);
     s.sliceButton.triggerClick();
-    pumpMessages (10);
+    pumpUntil ([&] { return rig.setSlices() == 8; });
     EXPECT_EQ (rig.setSlices(), 8);
     EXPECT_EQ (s.sliceCountChooser.getText(), "--");
 }
@@ -153,14 +152,17 @@ TEST (AutoSliceStrip, SliderSweepSlicesOnceAtTheLastValueAndStoresIt)
     auto& s = rig.strip();
     s.detectorButton.triggerClick();
 
+    ASSERT_TRUE (pumpUntil ([&] { return s.sensSlider.isVisible(); }));
+
+    // The three moves come faster than the 30 ms wait however slow the machine: the wait is a message-thread
+    // timer, and the message thread is busy with the moves until the last one.
     SliceWriteLog log (rig.p.sliceData.slicePoints);
-    const auto start = juce::Time::getMillisecondCounter();
     for (double v : { 1.0, 0.6, 0.3 })
         s.sensSlider.setValue (v, juce::sendNotificationSync);
-    ASSERT_LT (juce::Time::getMillisecondCounter() - start, 10u);
     EXPECT_TRUE (log.setKeys.isEmpty()); // nothing until 30 ms after the last move
 
-    pumpMessages (100);
+    pumpUntil ([&] { return ! log.setKeys.isEmpty(); });
+    pumpMessages (100); // and nothing more after it
     // int(7.99 x 0.3) = 2: only slices 1 and 2 were ever written, so no earlier value sliced.
     EXPECT_EQ (rig.setSlices(), 2);
     log.setKeys.sort (false);

@@ -154,7 +154,7 @@ struct EditorHarness
     void close() { editor.reset(); }
 
     // The first state load within a second of construction is treated as the host's first one.
-    void passFirstLoadWindow() { pumpMessages (1100); }
+    void passFirstLoadWindow() { pumpUntil ([this] { return ! processor->firstLoad.load(); }); }
 
     void pump (int ms) { pumpMessages (ms); }
 

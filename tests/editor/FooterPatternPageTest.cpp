@@ -66,6 +66,7 @@ TEST (PatternPage, APatternChosenElsewhereLightsItsButtonWithoutWritingAgain)
     rig.p.getValueTreeState().addParameterListener ("ptrn_snap", &counter);
 
     setParam (rig.p, "ptrn_snap", 2.0f); // as the MIDI pattern selection writes it
+    pumpUntil ([&] { return buttons.getCurrentPattern() == 2; });
     pumpMessages (30);
     rig.p.getValueTreeState().removeParameterListener ("ptrn_snap", &counter);
     EXPECT_EQ (writes, 1);
@@ -79,7 +80,7 @@ TEST (PatternPage, ChainWindowLightsTheStepsFromStartWrappingPast64)
     auto& page = showPatternPage (rig);
     setParam (rig.p, "ptrn_chn_strt", 62.0f);
     setParam (rig.p, "ptrn_chn_size", 3.0f);
-    pumpMessages (30);
+    pumpUntil ([&] { return page.getStartBox().getText() == "Strt 63" && page.getSizeBox().getText() == "Size 4"; });
     EXPECT_EQ (page.getStartBox().getText(), "Strt 63");
     EXPECT_EQ (page.getSizeBox().getText(), "Size 4");
     for (int k = 0; k < 64; ++k)

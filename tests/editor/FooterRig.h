@@ -27,19 +27,6 @@ inline void click (juce::Button& b)
     pumpMessages (5);
 }
 
-// Runs the message loop until `done` holds or `timeoutMs` passed; true when it holds.
-inline bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        pumpMessages (5);
-    }
-    return true;
-}
-
 // The editor as a host opens it, with the footer it builds.
 struct FooterRig
 {

@@ -109,7 +109,7 @@ TEST (FxPage, ADraggedOrderReachesTheEngineOnceAndTheEngineRunsIt)
     EngineCalls engine (bar);
 
     dragItemToFront (bar, 7);
-    pumpMessages (300);
+    pumpUntil ([&] { return ! engine.calls.isEmpty() && rig.processor.fxOrder.toString() == "TB:7 1 2 3 4 5 6"; });
     EXPECT_EQ (engine.calls, juce::StringArray ("TB:7 1 2 3 4 5 6"));
     EXPECT_EQ (rig.processor.fxOrder.toString(), "TB:7 1 2 3 4 5 6");
     pumpMessages (50);
@@ -145,7 +145,7 @@ TEST (FxPage, OrderTextsFromOutside)
 
     // a blank after the prefix: shown and rewritten without it, and the rewrite reaches the engine
     rig.processor.fxOrder.setValue ("TB: 3 2 1 4 5 6 7");
-    pumpMessages (50);
+    pumpUntil ([&] { return ! engine.calls.isEmpty() && rig.processor.fxOrder.toString() == "TB:3 2 1 4 5 6 7"; });
     EXPECT_EQ (bar.toolbar.toString(), "TB:3 2 1 4 5 6 7");
     EXPECT_EQ (rig.processor.fxOrder.toString(), "TB:3 2 1 4 5 6 7");
     EXPECT_EQ (engine.calls, juce::StringArray ("TB:3 2 1 4 5 6 7"));

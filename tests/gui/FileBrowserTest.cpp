@@ -44,6 +44,7 @@ struct BrowserRig
         tmp.file ("notes.txt").replaceWithText ("x");
 
         p.prepareToPlay (44100.0, 512);
+        previousLook = &juce::LookAndFeel::getDefaultLookAndFeel();
         editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (p.createEditor()));
         p.lastDir.setValue (tmp.dir.getFullPathName());
         makeBrowser();
@@ -53,6 +54,10 @@ struct BrowserRig
     {
         browser.reset();
         editor.reset();
+        // The editor hands the framework's own look back when it closes: the look these tests share comes
+        // back, with no font resolved through the editor's look left in the cache.
+        juce::LookAndFeel::setDefaultLookAndFeel (previousLook);
+        juce::Typeface::clearTypefaceCache();
     }
 
     void makeBrowser()
@@ -66,8 +71,7 @@ struct BrowserRig
 
     void waitForScan()
     {
-        for (int i = 0; i < 400 && browser->getContents().isStillLoading(); ++i)
-            pumpMessages (5);
+        pumpUntil ([this] { return ! browser->getContents().isStillLoading(); });
         pumpMessages (20);
     }
 
@@ -84,6 +88,7 @@ struct BrowserRig
 
     ScopedConfigHome config;
     TempFolder tmp;
+    juce::LookAndFeel* previousLook = nullptr;
     VandraAudioProcessor p;
     std::unique_ptr<VandraAudioProcessorEditor> editor;
     std::unique_ptr<VxFileBrowser> browser;
@@ -148,7 +153,7 @@ TEST (FileBrowser, AudioFilesOfAnyCaseEnableTheButtonsAndShowTheirName)
 TEST (FileBrowser, LoadSetsTheSamplePathOnceAndAutoPrevPreviewsOnSelection)
 {
     BrowserRig rig;
-    pumpMessages (1100); // past the first-load window
+    pumpUntil ([&] { return ! rig.p.firstLoad.load(); }); // past the first-load window
     ChangeCounter paths (rig.p.samplePath);
     rig.select ("a.wav");
     rig.browser->loadButton.triggerClick();
@@ -320,7 +325,7 @@ TEST (FileBrowser, UpStopsAtTheFileSystemRootAndChangeRootIgnoresNonFolders)
 TEST (FileBrowser, FileMenuPreviewsAndLoads)
 {
     BrowserRig rig;
-    pumpMessages (1100);
+    pumpUntil ([&] { return ! rig.p.firstLoad.load(); });
     auto& b = *rig.browser;
     EXPECT_EQ (textsOf (b.getFileMenu (rig.tmp.file ("a.wav"))), juce::StringArray ("Preview Sample", "Load Sample"));
     EXPECT_EQ (textsOf (b.getFileMenu (rig.tmp.file ("sub"))), juce::StringArray ("Add Bookmark"));

@@ -9,7 +9,8 @@
 
 namespace vxtest
 {
-// Makes a look the framework's default for one test (typeface names resolve through it), then restores.
+// Makes a look the framework's default for one test (typeface names resolve through it), then restores. The
+// typeface cache is emptied both ways: a face resolved through one look must not answer for another.
 class ScopedDefaultLook
 {
 public:
@@ -17,9 +18,14 @@ public:
         : previous (&juce::LookAndFeel::getDefaultLookAndFeel())
     {
         juce::LookAndFeel::setDefaultLookAndFeel (&look);
+        juce::Typeface::clearTypefaceCache();
     }
 
-    ~ScopedDefaultLook() { juce::LookAndFeel::setDefaultLookAndFeel (previous); }
+    ~ScopedDefaultLook()
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel (previous);
+        juce::Typeface::clearTypefaceCache();
+    }
 
 private:
     juce::LookAndFeel* previous;

@@ -66,7 +66,9 @@ TEST (Typefaces, EachFaceIsMadeOncePerProcess)
 
 TEST (Typefaces, FontsResolveThroughTheDefaultLook)
 {
-    // the test environment keeps a base look as the default
+    // A base look of its own as the default, and no face cached through a look an earlier test made default.
+    VxCLAF_Base look;
+    vxtest::ScopedDefaultLook scoped (look);
     EXPECT_EQ (juce::Font ("Black", 20.0f, juce::Font::bold).getTypefacePtr().get(), VxCLAF_Base::getBlackFont().get());
     EXPECT_EQ (juce::Font (20.0f).getTypefacePtr().get(), VxCLAF_Base::getMedFont().get());
 }
