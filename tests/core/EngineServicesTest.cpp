@@ -83,7 +83,8 @@ TEST (EngineServices, OfflineRenderOfAMissingSampleDoesNotWait)
     PlaybackRig rig (48000.0, 512);
     rig.p.setNonRealtime (true);
     rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    pumpMessages (50); // the check finds the file missing
+    // The check finds the file missing (a timer: waited for, however loaded the machine).
+    EXPECT_TRUE (pumpUntil ([&] { return rig.p.sampleMissing.load(); }));
     EXPECT_FALSE (rig.p.engine->isLoadPending());
     rig.head.playing = true;
     rig.render (512); // on the message thread too: must return at once
