@@ -244,7 +244,13 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
     auto& meter = rig.p.meterL;
     auto* counter = new RepaintCounter (meter);
     meter.setCachedComponentImage (counter); // the meter owns it from here
-    pumpMessages (100);
+    // What opening the editor asked for has been painted: no repaint comes for 100 ms (waited for however slow
+    // the machine; a meter that never stops repainting fails below).
+    pumpUntil ([&] {
+        const int before = counter->count.load();
+        pumpMessages (100);
+        return counter->count.load() == before;
+    });
 
     // Silence on an open editor: no repaint at all.
     counter->count = 0;

@@ -134,7 +134,8 @@ void restoreStateNaming (EditorHarness& h, const juce::File& sample)
     juce::MemoryBlock chunk;
     juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
     h.proc().setStateInformation (chunk.getData(), (int) chunk.getSize());
-    h.pump (100);
+    // The file check runs on a timer after the load: wait for its verdict on the (missing) file.
+    pumpUntil ([&] { return h.proc().sampleMissing.load(); });
 }
 } // namespace
 
@@ -176,7 +177,8 @@ TEST (SampleFiles, SelectOpensTheChooserAndAChosenFileLoads)
     ASSERT_TRUE (writeSample (tmp.file ("found.wav")));
     EditorHarness h;
     restoreStateNaming (h, tmp.file ("gone.wav"));
-    h.pump (600); // the GUI refresh (250 ms) and timer 4 (250 ms more) open the window
+    // The GUI refresh (250 ms) and timer 4 (250 ms more) open the window.
+    pumpUntil ([&] { return h.ed().getSampleMissingWindow() != nullptr; });
     auto* window = h.ed().getSampleMissingWindow();
     ASSERT_NE (window, nullptr);
 

@@ -73,7 +73,7 @@ TEST (HostedRender, TheLitLedIsTheStepThatSounds)
     {
         h.rig.clearOutput();
         h.rig.render ((int) std::lround ((s + 1) * HostedRig::stepLength) - (int) std::lround (s * HostedRig::stepLength));
-        pumpMessages (40);
+        pumpUntil ([&] { return led.getLitStep() == s % 16; });
         const float level = h.rig.left[h.rig.left.size() - 200];
         const int sounding = juce::roundToInt (level * 10.0f) - 1; // the slice now sounding
         EXPECT_EQ (led.getLitStep(), s % 16) << "step " << s;

@@ -194,10 +194,10 @@ TEST (SliceArranger, LayoutClicksDragsAndHighlight)
 
     auto centre = [&arr] (int step, int row) { return arr.getCell (36 + 36 * step + row).getCentre(); };
     arr.mouseDown (mouseAt (arr, centre (2, 35)));
-    pumpMessages (20);
+    pumpUntil ([&] { return rig.step ("grid_slicestep", 2) == 35.0f; });
     EXPECT_EQ (rig.step ("grid_slicestep", 2), 35.0f);
     arr.mouseDown (mouseAt (arr, centre (2, 0)));
-    pumpMessages (20);
+    pumpUntil ([&] { return rig.step ("grid_slicestep", 2) == 0.0f; });
     EXPECT_EQ (rig.step ("grid_slicestep", 2), 0.0f);
     arr.mouseDown (mouseAt (arr, arr.getCell (5).getCentre())); // a row name: nothing
     arr.mouseDown (mouseAt (arr, { 2, 2 }));                    // the margin: nothing
@@ -207,12 +207,17 @@ TEST (SliceArranger, LayoutClicksDragsAndHighlight)
     arr.mouseDown (mouseAt (arr, centre (0, 12)));
     for (int s = 1; s < 16; ++s)
         arr.mouseDrag (mouseAt (arr, centre (s, 12)));
-    pumpMessages (30);
+    pumpUntil ([&] {
+        for (int k = 0; k < 16; ++k)
+            if (rig.step ("grid_slicestep", k) != 12.0f)
+                return false;
+        return true;
+    });
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (rig.step ("grid_slicestep", k), 12.0f) << k;
     arr.mouseDrag (mouseAt (arr, { centre (7, 0).x, -40 }));
     arr.mouseDrag (mouseAt (arr, { centre (8, 0).x, 900 }));
-    pumpMessages (30);
+    pumpUntil ([&] { return rig.step ("grid_slicestep", 7) == 35.0f && rig.step ("grid_slicestep", 8) == 0.0f; });
     EXPECT_EQ (rig.step ("grid_slicestep", 7), 35.0f);
     EXPECT_EQ (rig.step ("grid_slicestep", 8), 0.0f);
 
