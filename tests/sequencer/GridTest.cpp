@@ -117,16 +117,23 @@ TEST (StepGrid, ShiftCopyAndShiftDifferenceAreOneUndoStepEach)
     rig.setRaw ("grid_lockstep8", 1);
     rig.setRaw ("grid_pitchstep7", 95);
     rig.settle();
+    // True when every step's `prefix` parameter reads what `expected` gives for it.
+    auto allAre = [&rig] (const char* prefix, std::function<float (int)> expected) {
+        for (int k = 0; k < 16; ++k)
+            if (rig.raw (rig.id (prefix, k)) != expected (k))
+                return false;
+        return true;
+    };
 
     // Choosing "Random" on step 5 with Shift held gives every step "Random", the locked one too.
     rig.holdShift (true);
     g.sliceRow.getChooser (4).setSelectedItemIndex (32, juce::sendNotificationSync);
-    pumpMessages (150);
+    pumpUntil ([&] { return allAre ("grid_slicestep", [] (int) { return 32.0f; }); });
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (rig.raw (rig.id ("grid_slicestep", k)), 32.0f) << k;
     rig.settle();
     rig.processor->undo();
-    pumpMessages (30);
+    pumpUntil ([&] { return allAre ("grid_slicestep", [] (int) { return 35.0f; }); });
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (rig.raw (rig.id ("grid_slicestep", k)), 35.0f) << k;
 
@@ -136,7 +143,9 @@ TEST (StepGrid, ShiftCopyAndShiftDifferenceAreOneUndoStepEach)
     knob.onDragStart();
     for (double v : { 49.0, 50.0, 51.0, 52.0 })
         knob.setValue (v, juce::sendNotificationSync);
-    pumpMessages (250);
+    pumpUntil ([&] {
+        return allAre ("grid_pitchstep", [] (int k) { return k == 6 ? 96.0f : (k == 7 ? 48.0f : 52.0f); });
+    });
     for (int k = 0; k < 16; ++k)
     {
         const float expected = k == 6 ? 96.0f : (k == 7 ? 48.0f : 52.0f);
@@ -144,13 +153,14 @@ TEST (StepGrid, ShiftCopyAndShiftDifferenceAreOneUndoStepEach)
     }
     rig.settle();
     rig.processor->undo();
-    pumpMessages (30);
+    pumpUntil ([&] { return allAre ("grid_pitchstep", [] (int k) { return k == 6 ? 95.0f : 48.0f; }); });
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (rig.raw (rig.id ("grid_pitchstep", k)), k == 6 ? 95.0f : 48.0f) << k;
 
     // Without Shift nothing spreads.
     rig.holdShift (false);
     g.divRow.getChooser (0).setSelectedItemIndex (3, juce::sendNotificationSync);
+    pumpUntil ([&] { return rig.raw ("grid_sdivstep1") == 3.0f; });
     pumpMessages (120);
     EXPECT_EQ (rig.raw ("grid_sdivstep1"), 3.0f);
     EXPECT_EQ (rig.raw ("grid_sdivstep2"), 0.0f);
