@@ -84,6 +84,7 @@ TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
         EXPECT_TRUE (rig.strip->monoButton.getToggleState());
         if (deleteFirst)
             rig.editor.reset();
+        pumpUntil ([&] { return deleteFirst || rig.processor->engine->getMonoMode(); });
         pumpMessages (SeqCtrlPanel::monoPushDelayMs + 400);
         EXPECT_EQ (rig.processor->engine->getMonoMode(), ! deleteFirst);
         EXPECT_EQ (rig.processor->presetName.toString(), "Preset");
@@ -91,7 +92,7 @@ TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
             continue;
         // A real change still marks the preset as edited.
         rig.strip->monoButton.triggerClick();
-        pumpMessages (400);
+        pumpUntil ([&] { return rig.processor->presetName.toString() == "Preset*"; });
         EXPECT_FALSE (rig.processor->engine->getMonoMode());
         EXPECT_EQ (rig.processor->presetName.toString(), "Preset*");
         // A preset that changes the mode updates the button and pushes nothing.
