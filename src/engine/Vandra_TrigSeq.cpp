@@ -171,6 +171,7 @@ void Vandra_TrigSeq::reset()
     cycleCount = 0;
     previousEndPhase = -1.0;
     skipNextWrap = false;
+    held.valid = false;
     chainer.reset();
     retrigFlag = false;
     clearSubDivision();
@@ -263,9 +264,6 @@ int Vandra_TrigSeq::processBlock (juce::MidiBuffer& midi, VxEngineEventQueue&, c
                     juce::jlimit (0, n, holdAt - base),
                     midiPattern,
                     midiPatternOffset < 0 ? -1 : juce::jmax (0, midiPatternOffset - base) };
-
-        if (base > 0)
-            steps.clear();
 
         const int r = processSpan (span, steps);
         if (r >= 0)
@@ -484,35 +482,57 @@ int Vandra_TrigSeq::emitFire (const Span& span, const Fire& fire, int notePatter
     return result;
 }
 
+void Vandra_TrigSeq::fireStartSteps (const Span& span, VxStartStepQueue& steps, int upTo, int& result) noexcept
+{
+    // Start steps of trigger mode 2 fire at their notes' own samples, one after the other, from the pattern
+    // of the moment and without a probability test.
+    while (! steps.empty() && steps.frontOffset() - span.base < upTo)
+    {
+        const int offset = juce::jlimit (0, span.n - 1, steps.frontOffset() - span.base);
+        const int p = currentBlockPattern();
+        enterPattern (p);
+        retrigFlag = false;
+        const Fire fire { true, true, offset, steps.front() & 15 };
+        steps.pop();
+        int notePattern = p;
+        if (span.midiPatternOffset >= 0 && offset >= span.midiPatternOffset)
+            notePattern = juce::jlimit (0, StepData::numPatterns - 1, span.midiPattern);
+        const int r = emitFire (span, fire, notePattern, true);
+        if (r >= 0)
+            result = r;
+    }
+}
+
 int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
 {
     const int n = span.n;
     int result = -1;
-    const int mode = std::get<0> (span.trig);
-    // Trigger modes 0 and 1 with the run flag off, and mode 2 (start steps only), hold back the clock's steps.
-    const bool clockGated = mode == 2 || ((mode == 0 || mode == 1) && ! std::get<1> (span.trig));
+    const int mode = span.trig.mode;
+    const bool runGated = mode == 0 || mode == 1;
 
-    // Start steps of trigger mode 2 fire at the start of the block, one after the other, from the pattern
-    // of the block and without a probability test.
-    while (mode == 2 && ! steps.empty())
-    {
-        const int p = currentBlockPattern();
-        enterPattern (p);
-        retrigFlag = false;
-        const Fire fire { true, true, 0, steps.front() & 15 };
-        steps.pop();
-        int notePattern = p;
-        bool passed = true;
-        if (span.midiPatternOffset == 0)
-            notePattern = juce::jlimit (0, StepData::numPatterns - 1, span.midiPattern);
-        const int r = emitFire (span, fire, notePattern, passed);
-        if (r >= 0)
-            result = r;
-    }
+    // The run state of trigger modes 0 and 1 at the span's first sample; later changes apply at their samples.
+    bool run = span.trig.numChanges > 0 ? span.trig.runAtStart : span.trig.run;
+    int nextChange = 0;
+    const auto applyChangesUpTo = [&] (int i) {
+        bool started = false;
+        while (nextChange < span.trig.numChanges && span.trig.changes[(size_t) nextChange].offset <= span.base + i)
+        {
+            const bool now = span.trig.changes[(size_t) nextChange++].run;
+            started = started || (now && ! run);
+            run = now;
+        }
+        return started && run;
+    };
+    applyChangesUpTo (-1);
+
+    if (mode != 2)
+        steps.clear();
 
     if (! span.hostSynced)
     {
-        // Transport stopped: end everything once.
+        // Transport stopped: start steps still sound; everything ends once.
+        held.valid = false;
+        fireStartSteps (span, steps, n, result);
         previousEndPhase = -1.0;
         enterPattern (currentBlockPattern());
         if (running)
@@ -538,11 +558,16 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
 
     for (int i = 0; i < n; ++i)
     {
+        const bool started = runGated && applyChangesUpTo (i);
+        // Trigger modes 0 and 1 with the run off, and mode 2 (start steps only), hold back the clock's steps.
+        const bool clockGated = mode == 2 || (runGated && ! run);
+
         const int p = currentBlockPattern();
         enterPattern (p);
         retrigFlag = false;
         const auto& pat = store.getPattern (p);
         Fire fire;
+        bool boundary = false;
 
         // The clock's wrap back to the bar's start. A wrap that falls between two blocks counts too.
         const double before = i > 0 ? ph[i - 1] : previousEndPhase;
@@ -575,10 +600,10 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
             cycleCount = 0;
             const int m = processSeqDirPos (s, pat.direction, pat.startStep, pat.size + 1, 0, stepOrder);
             startStep (pat, m, i, false, fire);
+            boundary = true;
         }
         else
         {
-            bool boundary = false;
             if (i < span.holdFrom)
             {
                 // A step shifted early by the groove never passes the last step.
@@ -598,8 +623,25 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
                 retriggerAt (i, fire);
         }
 
-        if (fire.fired && clockGated)
+        if (clockGated)
+        {
+            // Kept for a moment: a start that follows within the catch window plays it at its own sample.
+            if (runGated && (fire.fired || boundary))
+                held = { true, spanStart + i, fire, boundary };
             fire = Fire {};
+        }
+        else if (started && ! fire.fired && ! boundary && held.valid && spanStart + i - held.time <= runStartCatch)
+        {
+            // Note 48 came just after a step the clock placed a hair before it (a note on the beat can land a
+            // sample after the clock's step): the step plays at the note's sample.
+            retrigFlag = ! held.boundary;
+            if (held.fire.fired)
+                fire = { true, true, i, held.fire.step };
+            else if (held.boundary)
+                chainer.countStep(); // a step whose first slot is a rest still counts
+        }
+        if (started)
+            held.valid = false;
 
         if (fire.fired)
         {
@@ -610,6 +652,9 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
             if (r >= 0)
                 result = r;
         }
+
+        if (mode == 2)
+            fireStartSteps (span, steps, i + 1, result);
     }
 
     previousEndPhase = ph[n - 1];

@@ -115,6 +115,14 @@ private:
         int offset = -1;
         int step = -1;
     };
+    // A step the trigger held back, remembered for the catch window of a start that follows.
+    struct HeldFire
+    {
+        bool valid = false;
+        juce::int64 time = 0;
+        Fire fire;
+        bool boundary = false;
+    };
     struct SoundingNote
     {
         int note;
@@ -122,6 +130,7 @@ private:
     };
 
     int processSpan (Span& span, VxStartStepQueue& steps);
+    void fireStartSteps (const Span& span, VxStartStepQueue& steps, int upTo, int& result) noexcept;
     void prepareFire (const Span& span, Fire& fire, int& notePattern, bool& passed) noexcept;
     int emitFire (const Span& span, const Fire& fire, int notePattern, bool passed) noexcept;
     int currentBlockPattern() const noexcept;
@@ -187,6 +196,10 @@ private:
     juce::Value chainPosition;
     bool retrigFlag = false;
     int lastPattern = -1;
+
+    // A start by note 48 plays a step the clock placed up to this many samples before the note.
+    static constexpr int runStartCatch = 10;
+    HeldFire held;
 
     // Tree writes made off the message thread, one slot per pattern and parameter, latest value wins.
     std::array<std::atomic<juce::uint64>, StepData::numPatterns * Vandra_ParamMaps::numIds> pendingTree;

@@ -1,27 +1,32 @@
 #include "engine/VxMidiTrig.h"
 
-bool VxMidiTrig::process (const juce::MidiBuffer& midi, VxTrigState& state, VxStartStepQueue& startSteps, int)
+bool VxMidiTrig::process (const juce::MidiBuffer& midi, VxTrigState& state, VxStartStepQueue& startSteps,
+                          int numSamples)
 {
     const auto mode = trigMode.load();
     const auto empty = midi.isEmpty();
 
     if (! trigOn.load())
     {
-        std::get<0> (state) = -1;
-        std::get<1> (state) = false;
+        state.mode = -1;
+        state.run = false;
         return false;
     }
 
-    std::get<0> (state) = mode;
-    std::get<1> (state) = running.load();
+    state.mode = mode;
+    state.run = running.load();
+    state.runAtStart = state.run;
 
     if (empty)
         return false;
 
+    const int last = juce::jmax (0, numSamples - 1);
     for (const auto metadata : midi)
     {
         const auto msg = metadata.getMessage();
-        const auto pos = metadata.samplePosition;
+        // Each start and stop takes effect at its note's own sample, so the timing does not depend on
+        // where the host cuts its blocks.
+        const auto pos = juce::jlimit (0, last, metadata.samplePosition);
 
         if (msg.isNoteOn() && msg.getVelocity() > 0)
         {
@@ -30,23 +35,25 @@ bool VxMidiTrig::process (const juce::MidiBuffer& midi, VxTrigState& state, VxSt
             {
                 const bool run = mode == 1 ? true : ! running.load();
                 running = run;
-                std::get<1> (state) = run;
-                std::get<2> (state) = juce::jmax (pos, 10) - 10;
+                state.run = run;
+                state.offset = pos;
+                state.addChange (pos, run);
             }
             else if (mode == 2 && note >= stepNotes.front() && note <= stepNotes.back())
             {
-                std::get<1> (state) = true;
-                std::get<2> (state) = juce::jmax (pos, 1) - 1;
+                state.run = true;
+                state.offset = pos;
                 if (startSteps.size() <= 4)
-                    startSteps.push (juce::jlimit (0, 15, note - 60));
+                    startSteps.push (juce::jlimit (0, 15, note - 60), pos);
                 running = false;
             }
         }
         else if (msg.isNoteOff (true) && mode == 1 && msg.getNoteNumber() == triggerNote)
         {
             running = false;
-            std::get<1> (state) = false;
-            std::get<2> (state) = pos;
+            state.run = false;
+            state.offset = pos;
+            state.addChange (pos, false);
         }
     }
     return true;

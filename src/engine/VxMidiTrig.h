@@ -3,22 +3,50 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <array>
 #include <atomic>
-#include <tuple>
 
-// Trigger state handed to the sequencer each block: mode (-1 while off), run, offset of the last change, unused.
-using VxTrigState = std::tuple<int, bool, int, int>;
+// A change of the run state inside a block, at the sample of the note that made it.
+struct VxRunChange
+{
+    int offset;
+    bool run;
+};
 
-// Start steps queued by the step notes of one block, oldest first; fixed capacity, no allocation.
+// Trigger state handed to the sequencer each block. Without changes, `run` holds for the whole block;
+// with changes, `runAtStart` holds up to the first one and each change holds from its own sample on.
+struct VxTrigState
+{
+    static constexpr int maxChanges = 64;
+
+    int mode = -1;    // -1 while the trigger is off, else 0, 1 or 2
+    bool run = false; // after the block's events
+    int offset = -1;  // sample of the last event that changed the run state, or -1
+    int unused = -1;
+    bool runAtStart = false;
+    int numChanges = 0;
+    std::array<VxRunChange, maxChanges> changes {};
+
+    // In time order. Two changes at one sample: the later wins. More than fit: the latest replaces the last.
+    void addChange (int at, bool newRun) noexcept
+    {
+        if (numChanges > 0 && (changes[(size_t) (numChanges - 1)].offset == at || numChanges >= maxChanges))
+            changes[(size_t) (numChanges - 1)] = { at, newRun };
+        else
+            changes[(size_t) numChanges++] = { at, newRun };
+    }
+};
+
+// Start steps queued by the step notes of one block, oldest first, each with its note's sample in the block;
+// fixed capacity, no allocation.
 class VxStartStepQueue
 {
 public:
     static constexpr int capacity = 5;
 
-    bool push (int step) noexcept
+    bool push (int step, int offset = 0) noexcept
     {
         if (count >= capacity)
             return false;
-        items[(size_t) ((head + count) % capacity)] = step;
+        items[(size_t) ((head + count) % capacity)] = { step, offset };
         ++count;
         return true;
     }
@@ -26,29 +54,35 @@ public:
     {
         if (count == 0)
             return -1;
-        const auto v = items[(size_t) head];
+        const auto v = items[(size_t) head].step;
         head = (head + 1) % capacity;
         --count;
         return v;
     }
-    int front() const noexcept { return count > 0 ? items[(size_t) head] : -1; }
+    int front() const noexcept { return count > 0 ? items[(size_t) head].step : -1; }
+    int frontOffset() const noexcept { return count > 0 ? items[(size_t) head].offset : -1; }
     int size() const noexcept { return count; }
     bool empty() const noexcept { return count == 0; }
     void clear() noexcept { head = count = 0; }
 
 private:
-    std::array<int, capacity> items {};
+    struct Item
+    {
+        int step = 0, offset = 0;
+    };
+    std::array<Item, capacity> items {};
     int head = 0, count = 0;
 };
 
 // Lets incoming notes run the sequencer: note 48 toggles (mode 0) or gates (mode 1); notes 60..75 start at
-// steps 1..16 (mode 2).
+// steps 1..16 (mode 2). Every start and stop is handed over with its note's sample in the block.
 class VxMidiTrig
 {
 public:
     VxMidiTrig() = default;
 
-    // Audio thread. `state` must arrive as (-1, false, -1, -1) and `startSteps` empty.
+    // Audio thread. `state` must arrive default-made and `startSteps` empty. Events outside the block are
+    // taken at its nearest sample.
     bool process (const juce::MidiBuffer& midi, VxTrigState& state, VxStartStepQueue& startSteps, int numSamples);
 
     // Message thread: switching or changing mode drops the run state.

@@ -322,6 +322,59 @@ TEST (Sequencer, TriggerModeThreeFiresEachStartStepOnce)
     }
 }
 
+TEST (Sequencer, StartStepsFireAtTheirNotesSamples)
+{
+    // A block larger than prepared runs as several spans; stopped or running, each start step sounds at
+    // its note's sample.
+    for (const bool synced : { false, true })
+    {
+        SeqHarness h (48000.0, 256);
+        h.allStepsPlaySlices();
+        h.seq.monoMode = false;
+        h.start();
+        VxStartStepQueue steps;
+        steps.push (3, 10);
+        steps.push (7, 300);
+        steps.push (11, 300);
+        steps.push (1, 1000);
+        h.block (1024, { 2, true, 1000, -1 }, steps, synced);
+        std::vector<std::pair<juce::int64, int>> ons;
+        for (const auto& e : h.noteOns())
+            ons.emplace_back (e.time, e.note % 16);
+        EXPECT_EQ (ons, (std::vector<std::pair<juce::int64, int>> { { 10, 3 }, { 300, 7 }, { 300, 11 }, { 1000, 1 } }))
+            << "synced " << synced;
+        EXPECT_EQ (h.seq.getPublishedStepPosition(), 1);
+    }
+}
+
+TEST (Sequencer, RunChangesTakeEffectAtTheirSamples)
+{
+    // Gate mode: on at 3000, off at 6500, on again 4 samples after the step at 12000 (it plays there).
+    SeqHarness h;
+    h.allStepsPlaySlices();
+    h.start();
+    VxTrigState trig { 1, false, -1, -1 };
+    trig.runAtStart = false;
+    trig.addChange (3000, true);
+    trig.addChange (6500, false);
+    h.block (8192, trig);
+    VxTrigState later { 1, true, -1, -1 };
+    later.runAtStart = false;
+    later.addChange (12004 - 8192, true);
+    h.block (8192, later);
+    EXPECT_EQ (h.noteOnTimes(), (std::vector<juce::int64> { 6000, 12004 }));
+
+    // A start more than the catch window after the step waits for the next one.
+    SeqHarness g;
+    g.allStepsPlaySlices();
+    g.start();
+    g.block (6020, { 1, false, -1, -1 });
+    VxTrigState t { 1, true, -1, -1 };
+    t.addChange (0, true);
+    g.block (6020, t);
+    EXPECT_EQ (g.noteOnTimes(), (std::vector<juce::int64> { 12000 }));
+}
+
 TEST (Sequencer, GateModeOffFiresNothingButEndsNotes)
 {
     SeqHarness h;
