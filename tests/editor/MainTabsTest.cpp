@@ -133,3 +133,20 @@ TEST (MainTabs, PageColoursAsPainted)
     // Side strips.
     EXPECT_TRUE (vxtestPixelNear (image, 3, 400, juce::Colour (0xff78848a).darker (0.3f)));
 }
+
+TEST (MainTabs, StepToolsBoxHasTheEditorsCallOutColours)
+{
+    // The page sits inside the tabs, whose look has no bubble colours of its own.
+    EditorHarness h;
+    h.showTab (0);
+    h.slicerPage().openRndPanel();
+    auto* box = vxed::find<juce::CallOutBox> (h.slicerPage());
+    ASSERT_NE (box, nullptr);
+    const auto& look = juce::LookAndFeel::getDefaultLookAndFeel();
+    EXPECT_EQ (box->findColour (juce::BubbleComponent::backgroundColourId),
+               look.findColour (juce::BubbleComponent::backgroundColourId));
+    EXPECT_TRUE (box->findColour (juce::BubbleComponent::backgroundColourId).isOpaque());
+    EXPECT_EQ (box->findColour (juce::BubbleComponent::outlineColourId),
+               look.findColour (juce::BubbleComponent::outlineColourId));
+    EXPECT_FLOAT_EQ (box->getAlpha(), 0.8f);
+}

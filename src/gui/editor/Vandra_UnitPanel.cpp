@@ -152,6 +152,11 @@ void Vandra_UnitPanel::openRndPanel()
     const auto x = stripRect.getX() + trunc (0.8f * (float) stripRect.getWidth());
     const juce::Rectangle<int> target (x, stripRect.getY(), stripRect.getRight() - x, stripRect.getHeight());
     auto& box = juce::CallOutBox::launchAsynchronously (std::move (tools), target, this);
+    // Inside the tabs the box would inherit the tab look, which has no bubble colours: take the
+    // editor's call-out colours so the panel sits on its own background.
+    auto& defaultLook = juce::LookAndFeel::getDefaultLookAndFeel();
+    for (auto id : { juce::BubbleComponent::backgroundColourId, juce::BubbleComponent::outlineColourId })
+        box.setColour (id, defaultLook.findColour (id));
     box.setAlpha (0.8f);
 }
 
