@@ -4,50 +4,16 @@
 
 #include "engine/SampleLoader.h"
 #include "engine/Vandra_MainEngine.h"
+#include "BenchSamples.h"
 
 #include <cmath>
 
 namespace
 {
-// A 120 s stereo 44.1 kHz WAV of decaying tone hits, made once per process.
-struct LongSample
+// 120 s of tone hits, made once per process.
+ToneHitsWav& longSample()
 {
-    LongSample()
-    {
-        juce::AudioBuffer<float> b (2, 44100 * 120);
-        b.clear();
-        juce::Random random (11);
-        for (int start = 1000; start < b.getNumSamples(); start += 11025)
-        {
-            const double freq = 200.0 + random.nextFloat() * 4000.0;
-            for (int i = 0; i < 8000 && start + i < b.getNumSamples(); ++i)
-            {
-                const float v = 0.6f * std::exp (-i / 1500.0f) * (float) std::sin (6.283185307 * freq * i / 44100.0);
-                b.setSample (0, start + i, v);
-                b.setSample (1, start + i, 0.8f * v);
-            }
-        }
-
-        file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vandra-bench-long", ".wav");
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-        }
-    }
-
-    ~LongSample() { file.deleteFile(); }
-
-    juce::File file;
-};
-
-LongSample& longSample()
-{
-    static LongSample sample;
+    static ToneHitsWav sample ("vandra-bench-long", 120, { 11, 1000, 11025, 200.0, 4000.0, 0.6f, 1500.0f, 0.8f });
     return sample;
 }
 } // namespace

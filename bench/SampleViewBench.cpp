@@ -2,6 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "gui/editor/VxAudioThumb.h"
+#include "BenchSamples.h"
 
 #include <cmath>
 
@@ -12,42 +13,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-// A 120 s stereo 44.1 kHz WAV of decaying tone hits, made once per process.
-struct LongStereoSample
+// 120 s of tone hits, made once per process.
+ToneHitsWav& longStereoSample()
 {
-    LongStereoSample()
-    {
-        juce::AudioBuffer<float> b (2, 44100 * 120);
-        b.clear();
-        juce::Random random (5);
-        for (int start = 500; start < b.getNumSamples(); start += 9000)
-        {
-            const double freq = 100.0 + random.nextFloat() * 3000.0;
-            for (int i = 0; i < 8000 && start + i < b.getNumSamples(); ++i)
-            {
-                const float v = 0.7f * std::exp (-i / 2000.0f) * (float) std::sin (6.283185307 * freq * i / 44100.0);
-                b.setSample (0, start + i, v);
-                b.setSample (1, start + i, -0.6f * v);
-            }
-        }
-        file = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("vandra-bench-view", ".wav");
-        juce::WavAudioFormat wav;
-        auto stream = std::make_unique<juce::FileOutputStream> (file);
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 44100.0, 2, 16, {}, 0));
-        if (writer != nullptr)
-        {
-            stream.release();
-            writer->writeFromAudioSampleBuffer (b, 0, b.getNumSamples());
-        }
-    }
-    ~LongStereoSample() { file.deleteFile(); }
-    juce::File file;
-};
-
-LongStereoSample& longStereoSample()
-{
-    static LongStereoSample sample;
+    static ToneHitsWav sample ("vandra-bench-view", 120, { 5, 500, 9000, 100.0, 3000.0, 0.7f, 2000.0f, -0.6f });
     return sample;
 }
 

@@ -7,9 +7,9 @@
 #include "gui/editor/VxAudioThumb.h"
 #include "EditorHarness.h"
 #include "PlaybackRig.h"
+#include "LameEncoder.h"
 #include "TestFiles.h"
 
-#include <dlfcn.h>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -167,53 +167,6 @@ inline bool writeSine (const juce::File& f, int channels, double seconds, float 
     return writeWav (f, rate, channels, (int) (seconds * rate),
                      [amp, rate] (int, int i) { return amp * (float) std::sin (6.283185307179586 * 441.0 * i / rate); });
 }
-
-// MP3 cannot be written by JUCE; Debian's LAME library (pulled in by libsndfile) encodes one when present.
-struct Lame
-{
-    void* lib = dlopen ("libmp3lame.so.0", RTLD_NOW | RTLD_LOCAL);
-    ~Lame()
-    {
-        if (lib != nullptr)
-            dlclose (lib);
-    }
-    template <typename Fn>
-    Fn get (const char* name) const { return reinterpret_cast<Fn> (dlsym (lib, name)); }
-
-    bool encode (const float* pcm, int n, int rate, juce::MemoryBlock& out) const
-    {
-        auto init = get<void* (*)()> ("lame_init");
-        auto setRate = get<int (*) (void*, int)> ("lame_set_in_samplerate");
-        auto setChannels = get<int (*) (void*, int)> ("lame_set_num_channels");
-        auto initParams = get<int (*) (void*)> ("lame_init_params");
-        auto encodeFloat = get<int (*) (void*, const float*, const float*, int, unsigned char*, int)> (
-            "lame_encode_buffer_ieee_float");
-        auto flush = get<int (*) (void*, unsigned char*, int)> ("lame_encode_flush");
-        auto close = get<int (*) (void*)> ("lame_close");
-        if (! init || ! setRate || ! setChannels || ! initParams || ! encodeFloat || ! flush || ! close)
-            return false;
-        void* g = init();
-        setRate (g, rate);
-        setChannels (g, 1);
-        if (initParams (g) < 0)
-        {
-            close (g);
-            return false;
-        }
-        std::vector<unsigned char> buf ((size_t) (n * 5 / 4 + 14400));
-        int bytes = encodeFloat (g, pcm, pcm, n, buf.data(), (int) buf.size());
-        if (bytes >= 0)
-        {
-            const int more = flush (g, buf.data() + bytes, (int) buf.size() - bytes);
-            bytes = more >= 0 ? bytes + more : -1;
-        }
-        close (g);
-        if (bytes <= 0)
-            return false;
-        out.replaceAll (buf.data(), (size_t) bytes);
-        return true;
-    }
-};
 
 // Waits (running the message loop) until the view's thumbnail has read the whole file.
 inline bool waitForThumbnail (VxSliceEditor& view, int timeoutMs = 5000)

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "LameEncoder.h"
 #include "TestFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -6,7 +7,6 @@
 #include "engine/SampleLoader.h"
 
 #include <cmath>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -265,62 +265,6 @@ TEST_F (SampleLoaderTest, LoadsWavAiffFlacAndOgg)
     }
 }
 
-// MP3 cannot be written by JUCE; Debian's LAME library (pulled in by libsndfile) can encode one when present.
-namespace
-{
-struct Lame
-{
-    void* lib = dlopen ("libmp3lame.so.0", RTLD_NOW | RTLD_LOCAL);
-    ~Lame()
-    {
-        if (lib != nullptr)
-            dlclose (lib);
-    }
-    template <typename Fn>
-    Fn get (const char* name) const { return reinterpret_cast<Fn> (dlsym (lib, name)); }
-
-    bool encode (const float* pcm, int n, int rate, juce::MemoryBlock& out) const
-    {
-        auto init = get<void* (*)()> ("lame_init");
-        auto setRate = get<int (*) (void*, int)> ("lame_set_in_samplerate");
-        auto setChannels = get<int (*) (void*, int)> ("lame_set_num_channels");
-        auto setBitrate = get<int (*) (void*, int)> ("lame_set_brate");
-        auto setTag = get<int (*) (void*, int)> ("lame_set_bWriteVbrTag");
-        auto initParams = get<int (*) (void*)> ("lame_init_params");
-        auto encodeFloat = get<int (*) (void*, const float*, const float*, int, unsigned char*, int)> (
-            "lame_encode_buffer_ieee_float");
-        auto flush = get<int (*) (void*, unsigned char*, int)> ("lame_encode_flush");
-        auto close = get<int (*) (void*)> ("lame_close");
-        if (! init || ! setRate || ! setChannels || ! setBitrate || ! setTag || ! initParams || ! encodeFloat || ! flush
-            || ! close)
-            return false;
-
-        void* g = init();
-        setRate (g, rate);
-        setChannels (g, 1);
-        setBitrate (g, 320);
-        setTag (g, 0);
-        if (initParams (g) < 0)
-        {
-            close (g);
-            return false;
-        }
-        std::vector<unsigned char> buf ((size_t) (n * 5 / 4 + 7200 + 7200));
-        int bytes = encodeFloat (g, pcm, pcm, n, buf.data(), (int) buf.size());
-        if (bytes >= 0)
-        {
-            const int more = flush (g, buf.data() + bytes, (int) buf.size() - bytes);
-            bytes = more >= 0 ? bytes + more : -1;
-        }
-        close (g);
-        if (bytes <= 0)
-            return false;
-        out.replaceAll (buf.data(), (size_t) bytes);
-        return true;
-    }
-};
-} // namespace
-
 TEST_F (SampleLoaderTest, LoadsMp3)
 {
     Lame lame;
@@ -329,7 +273,7 @@ TEST_F (SampleLoaderTest, LoadsMp3)
 
     auto source = makeSine (1, 44100, 44100.0, 1000.0, 0.5f);
     juce::MemoryBlock mp3;
-    ASSERT_TRUE (lame.encode (source.getReadPointer (0), 44100, 44100, mp3));
+    ASSERT_TRUE (lame.encode (source.getReadPointer (0), 44100, 44100, mp3, 320));
     auto f = folder.getChildFile ("s.mp3");
     ASSERT_TRUE (f.replaceWithData (mp3.getData(), mp3.getSize()));
 
