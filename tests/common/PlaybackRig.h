@@ -112,3 +112,25 @@ inline bool writePlateaus (const juce::File& f, double rate)
     const int length = (int) (2.0 * rate);
     return writeWav (f, rate, 1, length, [length] (int, int i) { return 0.1f * (float) (1 + (4 * i) / length); });
 }
+
+// A 48 kHz rig with the plateau sample in a temp folder of its own.
+struct PlateauSampleRig : PlaybackRig
+{
+    explicit PlateauSampleRig (int blockSize = 512) : PlaybackRig (48000.0, blockSize) {}
+
+    // Writes and loads the plateaus and cuts them into four equal slices; false where the file can't be
+    // written or the engine never gets ready.
+    bool loadPlateaus()
+    {
+        if (! writePlateaus (wav, 48000.0))
+            return false;
+        p.loadingNewSample (wav);
+        if (! waitUntilReady())
+            return false;
+        setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+        return true;
+    }
+
+    TempFolder tmp;
+    juce::File wav = tmp.file ("plateaus.wav");
+};

@@ -60,14 +60,8 @@ void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 TEST (RenderPath, AllocatesNothingAfterWarmUp)
 {
-    TempFolder tmp;
-    const auto wav = tmp.file ("plateaus.wav");
-    ASSERT_TRUE (writePlateaus (wav, 48000.0));
-
-    PlaybackRig rig (48000.0, 64);
-    rig.p.loadingNewSample (wav);
-    ASSERT_TRUE (rig.waitUntilReady());
-    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    PlateauSampleRig rig (64);
+    ASSERT_TRUE (rig.loadPlateaus());
     rig.playStepsInOrder (16);
     // Every effect on, sub-divisions and accents busy, the limiter on.
     for (const auto* id : { "fx_eq_onoff", "fx_comp_onoff", "fx_lofi_onoff", "fx_drive_onoff", "fx_comb_onoff",
@@ -109,14 +103,8 @@ TEST (RenderPath, AllocatesNothingAfterWarmUp)
 
 TEST (RenderPath, LocksOnlyTheSynthesiserWhileMidiTriggerIsOff)
 {
-    TempFolder tmp;
-    const auto wav = tmp.file ("plateaus.wav");
-    ASSERT_TRUE (writePlateaus (wav, 48000.0));
-
-    PlaybackRig rig (48000.0, 64);
-    rig.p.loadingNewSample (wav);
-    ASSERT_TRUE (rig.waitUntilReady());
-    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    PlateauSampleRig rig (64);
+    ASSERT_TRUE (rig.loadPlateaus());
     rig.playStepsInOrder (16);
     rig.p.setMidiTrigOnOff (0.0f);
     rig.head.playing = true;

@@ -13,14 +13,8 @@ void setParam (VandraAudioProcessor& p, const juce::String& id, float plain)
 // A running chainer plays, every four steps, the pattern its next chain list names, wrapping past step 64.
 TEST (ChainerPlayback, PlaysThePatternsItsListsNameInOrder)
 {
-    TempFolder tmp;
-    const auto wav = tmp.file ("plateaus.wav");
-    ASSERT_TRUE (writePlateaus (wav, 48000.0));
-
-    PlaybackRig rig (48000.0, 480);
-    rig.p.loadingNewSample (wav);
-    ASSERT_TRUE (rig.waitUntilReady());
-    rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+    PlateauSampleRig rig (480);
+    ASSERT_TRUE (rig.loadPlateaus());
 
     // Pattern k plays slice k on every step, so its level is 0.1 (k + 1).
     for (int pattern = 0; pattern < 4; ++pattern)

@@ -7,20 +7,14 @@
 namespace
 {
 // A rig with the plateau sample loaded and steps 1..4 playing slices 1..4.
-struct PlateauRig : PlaybackRig
+struct PlateauRig : PlateauSampleRig
 {
-    explicit PlateauRig (int blockSize = 512) : PlaybackRig (48000.0, blockSize)
+    explicit PlateauRig (int blockSize = 512) : PlateauSampleRig (blockSize)
     {
-        EXPECT_TRUE (writePlateaus (wav, 48000.0));
-        p.loadingNewSample (wav);
-        EXPECT_TRUE (waitUntilReady());
-        setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+        EXPECT_TRUE (loadPlateaus());
         playStepsInOrder (4);
         clearOutput();
     }
-
-    TempFolder tmp;
-    juce::File wav = tmp.file ("plateaus.wav");
 };
 
 float peakOf (const std::vector<float>& v, size_t from, size_t to)

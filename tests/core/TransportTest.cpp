@@ -4,14 +4,11 @@
 namespace
 {
 // A loaded rig with all 16 steps on, slices 1..4 of the plateau sample repeating.
-struct LoadedRig : PlaybackRig
+struct LoadedRig : PlateauSampleRig
 {
-    explicit LoadedRig (int blockSize = 512) : PlaybackRig (48000.0, blockSize)
+    explicit LoadedRig (int blockSize = 512) : PlateauSampleRig (blockSize)
     {
-        EXPECT_TRUE (writePlateaus (wav, 48000.0));
-        p.loadingNewSample (wav);
-        EXPECT_TRUE (waitUntilReady());
-        setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+        EXPECT_TRUE (loadPlateaus());
         for (int s = 0; s < 16; ++s)
             p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s), (float) (s % 4));
         clearOutput();
@@ -38,9 +35,6 @@ struct LoadedRig : PlaybackRig
             m = juce::jmax (m, std::abs (left[i]));
         return m;
     }
-
-    TempFolder tmp;
-    juce::File wav = tmp.file ("plateaus.wav");
 };
 } // namespace
 

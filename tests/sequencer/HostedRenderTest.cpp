@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PlaybackRig.h"
+#include "SequencerRig.h"
 #include "gui/editor/PluginEditor.h"
 #include "gui/editor/Vandra_MainPanel.h"
 #include "gui/editor/Vandra_UnitPanel.h"
@@ -7,32 +8,16 @@
 
 namespace
 {
-template <typename T>
-T* findIn (juce::Component& parent)
-{
-    for (auto* c : parent.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (c))
-            return t;
-        if (auto* t = findIn<T> (*c))
-            return t;
-    }
-    return nullptr;
-}
-
 // Plateaus 0.1 .. 0.4 cut into four slices, the editor open on the playing processor.
 struct HostedRig
 {
     HostedRig()
     {
-        EXPECT_TRUE (writePlateaus (wav, 48000.0));
-        rig.p.loadingNewSample (wav);
-        EXPECT_TRUE (rig.waitUntilReady());
-        rig.setSlices ({ 0.0, 0.25, 0.5, 0.75 });
+        EXPECT_TRUE (rig.loadPlateaus());
         editor.reset (dynamic_cast<VandraAudioProcessorEditor*> (rig.p.createEditor()));
         editor->setSize (1176, 738);
-        main = findIn<Vandra_MainPanel> (*editor);
-        unit = findIn<Vandra_UnitPanel> (*editor);
+        main = vxseq::findDeep<Vandra_MainPanel> (*editor);
+        unit = vxseq::findDeep<Vandra_UnitPanel> (*editor);
     }
 
     ~HostedRig()
@@ -49,9 +34,7 @@ struct HostedRig
 
     static constexpr double stepLength = 48000.0 * 60.0 / 120.0 / 4.0; // a sixteenth at 120 bpm
 
-    TempFolder tmp;
-    juce::File wav = tmp.file ("plateaus.wav");
-    PlaybackRig rig;
+    PlateauSampleRig rig;
     std::unique_ptr<VandraAudioProcessorEditor> editor;
     Vandra_MainPanel* main = nullptr;
     Vandra_UnitPanel* unit = nullptr;
