@@ -36,6 +36,10 @@ void Vandra_MainEngine::timerCallback (int timerID)
     switch (timerID)
     {
         case timerRebuildRequest:
+            // A rebuild asked for earlier (by a prepare) may already have made the sound from this very load;
+            // building it again would silence blocks an offline render no longer waits for.
+            if (ready.load() && soundSharesLoadedSample())
+                break;
             ready = false;
             loader.rebuildRequest = true;
             loadPoll.begin();

@@ -67,6 +67,37 @@ TEST (EngineServices, OfflineRenderWaitsForTheSampleItsStateNames)
     }
 }
 
+// A rebuild asked for before a state load (by the prepare) may run after the load and already make the sound
+// from it: the load's own rebuild request then finds nothing to do and the engine stays ready, so an offline
+// render that stopped waiting is not silenced by a second rebuild. The timers are driven by hand in the order
+// a loaded machine can give them.
+TEST (EngineServices, AStaleRebuildThatTookTheLoadedSampleKeepsTheEngineReady)
+{
+    PlateauRig source;
+    juce::MemoryBlock chunk;
+    source.p.getStateInformation (chunk);
+
+    PlaybackRig rig (48000.0, 512);
+    rig.p.setNonRealtime (true);
+    auto& engine = *rig.p.engine;
+    using Engine = Vandra_MainEngine;
+    rig.render (512); // the prepare's rebuild request is taken: the rebuild timer starts
+    ASSERT_TRUE (engine.isTimerRunning (Engine::timerRebuild));
+    rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    rig.p.timerCallback (VandraAudioProcessor::timerCheckSampleFile); // the load
+    ASSERT_TRUE (engine.isTimerRunning (Engine::timerRebuildRequest));
+    engine.timerCallback (Engine::timerRebuild); // the stale rebuild, now with the loaded sample
+    engine.timerCallback (Engine::timerReady);
+    ASSERT_TRUE (engine.isReady());
+    engine.timerCallback (Engine::timerRebuildRequest);
+    EXPECT_TRUE (engine.isReady());
+
+    rig.clearOutput();
+    rig.head.playing = true;
+    rig.render (512);
+    EXPECT_NEAR (rig.left[400], 0.1f, 1e-4);
+}
+
 TEST (EngineServices, OfflineRenderOfAMissingSampleDoesNotWait)
 {
     PlateauRig source;
