@@ -1,6 +1,7 @@
 #include "SequencerRig.h"
 #include "gui/editor/Vandra_UnitPanel.h"
 #include "gui/editor/Vandra_MainPanel.h"
+#include "gui/sequencer/Vandra_GridSeqMain.h"
 #include "gui/sequencer/Vandra_RndSetallRotDup.h"
 #include "gui/sequencer/Vandra_TableAcc_MainPanel.h"
 
@@ -330,6 +331,89 @@ TEST (Tables, ChoosersAndShapePopup)
     table.mouseDown (mouseAt (table, { table.getChooserRect (0).getCentreX(), table.getHeight() - 1 }));
     for (auto& c : table.shapeChoosers)
         EXPECT_EQ (c.getOpenBox(), nullptr);
+}
+
+namespace
+{
+// The pixels a chooser's look paints in its text colour (what changes when only that colour changes), left of the
+// table look's arrow, as a mask relative to their bounding box: the icon's shape whatever the frame and colours.
+std::vector<std::vector<bool>> iconInk (juce::ComboBox& box)
+{
+    const int w = box.getWidth(), h = box.getHeight();
+    auto render = [&] (juce::Colour ink)
+    {
+        box.setColour (juce::ComboBox::textColourId, ink);
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        box.getLookAndFeel().drawComboBox (g, w, h, false, w, 0, 0, h, box);
+        return image;
+    };
+    const auto a = render (juce::Colours::red), b = render (juce::Colours::blue);
+    box.removeColour (juce::ComboBox::textColourId);
+    const int right = (int) (0.7f * (float) w);
+    juce::Rectangle<int> bbox;
+    std::vector<juce::Point<int>> ink;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < right; ++x)
+        {
+            const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+            if (std::abs ((int) p.getRed() - (int) q.getRed()) + std::abs ((int) p.getBlue() - (int) q.getBlue()) > 128)
+                ink.push_back ({ x, y });
+        }
+    for (auto pt : ink)
+        bbox = bbox.isEmpty() ? juce::Rectangle<int> (pt.x, pt.y, 1, 1) : bbox.getUnion ({ pt.x, pt.y, 1, 1 });
+    std::vector<std::vector<bool>> mask ((size_t) bbox.getHeight(), std::vector<bool> ((size_t) bbox.getWidth(), false));
+    for (auto pt : ink)
+        mask[(size_t) (pt.y - bbox.getY())][(size_t) (pt.x - bbox.getX())] = true;
+    return mask;
+}
+
+// Share of the two masks' ink that the other lacks (0 for the same icon, 1 for nothing in common).
+double inkMismatch (const std::vector<std::vector<bool>>& a, const std::vector<std::vector<bool>>& b)
+{
+    int both = 0, either = 0;
+    for (size_t y = 0; y < juce::jmax (a.size(), b.size()); ++y)
+        for (size_t x = 0; x < juce::jmax (y < a.size() ? a[y].size() : 0, y < b.size() ? b[y].size() : 0); ++x)
+        {
+            const bool p = y < a.size() && x < a[y].size() && a[y][x];
+            const bool q = y < b.size() && x < b[y].size() && b[y][x];
+            both += p && q ? 1 : 0;
+            either += p || q ? 1 : 0;
+        }
+    return either == 0 ? 1.0 : 1.0 - (double) both / (double) either;
+}
+} // namespace
+
+TEST (Tables, ShapeIconsMatchTheStepGridsShapeIcons)
+{
+    ToolsRig rig;
+    auto& main = *findDeep<Vandra_MainPanel> (*rig.editor);
+    main.getTabs().setCurrentTabIndex (Vandra_MainPanel::tabTableAcc);
+    auto& tableBox = main.tableAccPage->shapeTable1.getChooser (0);
+    auto& gridBox = rig.unit->gridSeq->shapeRow.getChooser (0);
+    tableBox.setSize (60, 30);
+    gridBox.setSize (60, 30);
+
+    const auto icons = [&] (int code)
+    {
+        rig.setRaw ("shptable1_menu1", (float) code);
+        rig.setRaw ("grid_wavestep1", (float) code);
+        pumpMessages (30);
+        EXPECT_EQ (tableBox.getSelectedItemIndex(), code);
+        EXPECT_EQ (gridBox.getSelectedItemIndex(), code);
+        return std::pair { iconInk (tableBox), iconInk (gridBox) };
+    };
+
+    // 36 and up all show the cross, so the last code is told apart from the first.
+    for (const int code : { 0, 1, 17, 29, 35, 47 })
+    {
+        const auto [table, grid] = icons (code);
+        const auto [otherTable, otherGrid] = icons (code == 47 ? 0 : code + 1);
+        ASSERT_FALSE (table.empty()) << code;
+        EXPECT_LT (inkMismatch (table, grid), 0.05) << code;
+        EXPECT_GT (inkMismatch (table, otherGrid), 0.3) << code;
+        EXPECT_GT (inkMismatch (otherTable, grid), 0.3) << code;
+    }
 }
 
 TEST (StepTools, ResetRotateAndSetAllRefreshOrUndoAsOneStep)
