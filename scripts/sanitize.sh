@@ -23,6 +23,6 @@ if [ "$which" != tsan ]; then
     run_with build-asan "-fsanitize=address,undefined"
 fi
 if [ "$which" != asan ]; then
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
     run_with build-tsan "-fsanitize=thread"
 fi

@@ -281,5 +281,11 @@ juce::AudioProcessorEditor* VandraAudioProcessor::createEditor()
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    // A Linux host builds the plug-in on its own thread while our message thread already runs timers; the
+    // value-tree state starts its flush timer before the parameters are added, so the message thread is held
+    // off until the processor is complete.
+    std::unique_ptr<juce::MessageManagerLock> lock;
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
+        lock = std::make_unique<juce::MessageManagerLock>();
     return new VandraAudioProcessor();
 }
