@@ -63,12 +63,10 @@ void AudioThumbnailComponent::paint (juce::Graphics& g)
 PlaybackPosOverlay::PlaybackPosOverlay (VxPlayPositionFn positions) : playPositions (std::move (positions))
 {
     setInterceptsMouseClicks (false, false);
+    // The start delay is counted on the overlay's own timer: a free delayed call would leak when the plug-in
+    // unloads within the first second.
+    createdAtMs = juce::Time::getMillisecondCounter();
     startTimer (pollMs);
-    juce::Component::SafePointer<PlaybackPosOverlay> weak (this);
-    juce::Timer::callAfterDelay (startDelayMs, [weak] {
-        if (auto* overlay = weak.getComponent())
-            overlay->started = true;
-    });
 }
 
 PlaybackPosOverlay::~PlaybackPosOverlay()
@@ -78,6 +76,8 @@ PlaybackPosOverlay::~PlaybackPosOverlay()
 
 void PlaybackPosOverlay::timerCallback()
 {
+    if (! started && juce::Time::getMillisecondCounter() - createdAtMs >= (juce::uint32) startDelayMs)
+        started = true;
     if (! started || ! playPositions)
         return;
 

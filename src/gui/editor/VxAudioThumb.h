@@ -57,6 +57,7 @@ public:
 private:
     VxPlayPositionFn playPositions;
     bool started = false;
+    juce::uint32 createdAtMs = 0;
     juce::Path linePath;
     juce::Rectangle<float> boundsF;
 
