@@ -81,8 +81,13 @@ TEST (EngineServices, AStaleRebuildThatTookTheLoadedSampleKeepsTheEngineReady)
     rig.p.setNonRealtime (true);
     auto& engine = *rig.p.engine;
     using Engine = Vandra_MainEngine;
-    rig.render (512); // the prepare's rebuild request is taken: the rebuild timer starts
-    ASSERT_TRUE (engine.isTimerRunning (Engine::timerRebuild));
+    // A block takes a rebuild request (as the prepare's) and starts the rebuild timer. The loader's thread of
+    // the engine's construction clears the request when it runs late, so it is asked again until it holds.
+    ASSERT_TRUE (pumpUntil ([&] {
+        engine.timerCallback (Engine::timerRebuildRequest);
+        rig.render (512);
+        return engine.isTimerRunning (Engine::timerRebuild);
+    }));
     rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     rig.p.timerCallback (VandraAudioProcessor::timerCheckSampleFile); // the load
     ASSERT_TRUE (engine.isTimerRunning (Engine::timerRebuildRequest));
