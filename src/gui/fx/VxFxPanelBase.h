@@ -105,6 +105,13 @@ protected:
     // Each panel calls this first in its destructor: the attachments go before the controls they watch.
     void releaseAttachments();
 
+    // Children with a look of their own must drop it before they go.
+    template <typename... Components>
+    static void clearLooks (Components&... c)
+    {
+        (c.setLookAndFeel (nullptr), ...);
+    }
+
     juce::Colour accentColour() const { return theme->colours[accentIndex]; }
 
     juce::String panelTitle, treeType;

@@ -36,11 +36,7 @@ VxFxPanel_Delay::VxFxPanel_Delay()
 VxFxPanel_Delay::~VxFxPanel_Delay()
 {
     releaseAttachments();
-    for (auto* c : { (juce::Component*) &timeLeft, (juce::Component*) &timeRight, (juce::Component*) &feedback,
-                     (juce::Component*) &highPass, (juce::Component*) &lowPass, (juce::Component*) &gain,
-                     (juce::Component*) &mix, (juce::Component*) &syncLeft, (juce::Component*) &syncRight,
-                     (juce::Component*) &crossFeedback })
-        c->setLookAndFeel (nullptr);
+    clearLooks (timeLeft, timeRight, feedback, highPass, lowPass, gain, mix, syncLeft, syncRight, crossFeedback);
 }
 
 void VxFxPanel_Delay::attachExtra (juce::AudioProcessorValueTreeState&)

@@ -37,10 +37,7 @@ VxFxPanel_ModFX::VxFxPanel_ModFX()
 VxFxPanel_ModFX::~VxFxPanel_ModFX()
 {
     releaseAttachments();
-    for (auto* c : { (juce::Component*) &rate, (juce::Component*) &depth, (juce::Component*) &delay,
-                     (juce::Component*) &feedback, (juce::Component*) &waveform, (juce::Component*) &width,
-                     (juce::Component*) &placeholder, (juce::Component*) &polarity, (juce::Component*) &dryWet })
-        c->setLookAndFeel (nullptr);
+    clearLooks (rate, depth, delay, feedback, waveform, width, placeholder, polarity, dryWet);
 }
 
 void VxFxPanel_ModFX::resize_guiBounds()

@@ -1,15 +1,5 @@
 #include "gui/fx/VxFxPanels.h"
 
-namespace
-{
-// Children with a look of their own must drop it before they go.
-template <typename... Components>
-void clearLooks (Components&... c)
-{
-    (c.setLookAndFeel (nullptr), ...);
-}
-} // namespace
-
 //==============================================================================
 VxFxPanel_EQ::VxFxPanel_EQ()
 {
