@@ -2,10 +2,8 @@
 
 #include "EditorHarness.h"
 #include "gui/editor/VxPresetFile.h"
+#include "FileSizeCap.h"
 #include "ReadOnlyFolder.h"
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace
 {
@@ -168,16 +166,11 @@ TEST (PresetMenu, FailedSaveKeepsTheOldFileNameAndPathAndTellsTheUser)
     ASSERT_TRUE (zip.loadFileAsData (before));
     r.h.proc().presetName = "Keep*";
 
-    rlimit old {};
-    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &old), 0);
-    auto* oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 64;
-    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    FileSizeCap cap (64);
+    ASSERT_TRUE (cap.ok);
     r.h.ed().menuItemSelected (100000001);        // Save over Keep.zip
     r.h.ed().saveAsChosen (r.folder.file ("New")); // and a new one
-    ::setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldHandler);
+    cap.restore();
 
     juce::MemoryBlock after;
     ASSERT_TRUE (zip.loadFileAsData (after));

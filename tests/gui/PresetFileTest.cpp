@@ -3,10 +3,9 @@
 #include "gui/editor/VxPresetFile.h"
 #include "gui/editor/VxPresetList.h"
 #include "TestFiles.h"
+#include "FileSizeCap.h"
 #include "ReadOnlyFolder.h"
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,15 +138,10 @@ TEST (PresetFile, FailedWriteKeepsTheOldArchive)
     for (int i = 0; i < 5000; ++i)
         big.setAttribute ("k" + juce::String (i), juce::String::toHexString (juce::Random (i).nextInt64()));
 
-    rlimit old {};
-    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &old), 0);
-    auto* oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit small = old;
-    small.rlim_cur = 4096;
-    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &small), 0);
+    FileSizeCap cap (4096);
+    ASSERT_TRUE (cap.ok);
     const auto result = VxPresetFile::write (zip, "Bass.vxpreset", big);
-    ::setrlimit (RLIMIT_FSIZE, &old);
-    std::signal (SIGXFSZ, oldHandler);
+    cap.restore();
 
     EXPECT_TRUE (result.failed());
     EXPECT_TRUE (result.getErrorMessage().contains ("Bass.zip"));
