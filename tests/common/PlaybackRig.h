@@ -5,6 +5,8 @@
 #include "MessagePump.h"
 #include "TestFiles.h"
 
+#include <cmath>
+
 // A host transport the tests move by hand.
 struct FakePlayHead : juce::AudioPlayHead
 {
@@ -133,4 +135,40 @@ struct PlateauSampleRig : PlaybackRig
 
     TempFolder tmp;
     juce::File wav = tmp.file ("plateaus.wav");
+};
+
+// Writes and loads 2 s of stereo material that differs at every sample (a sweep over a fast sine), so any shift
+// in time shows in the output, and cuts it into eight uneven slices. False where the file could not be written
+// or the engine never got ready.
+inline bool loadSweepMaterial (PlaybackRig& rig, const juce::File& wav)
+{
+    const bool written = writeWav (wav, 48000.0, 2, 96000, [] (int c, int i) {
+        const double t = i / 48000.0;
+        return (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 300.0 * t) * t + c)
+                        + 0.1 * std::sin (0.37 * i));
+    });
+    rig.p.loadingNewSample (wav);
+    const bool ready = rig.waitUntilReady (3000);
+    rig.setSlices ({ 0.0, 0.1, 0.22, 0.35, 0.5, 0.61, 0.75, 0.9 });
+    return written && ready;
+}
+
+// What a render gave: both channels and the engine's note-ons at their samples.
+struct RenderedNotes
+{
+    // Appends one processed block of `n` samples that started at sample `start`.
+    void append (VandraAudioProcessor& p, const juce::AudioBuffer<float>& buffer, int n, juce::int64 start)
+    {
+        for (const auto m : p.engine->getLastBlockNotes())
+            if (m.getMessage().isNoteOn())
+                noteOns.emplace_back (start + m.samplePosition, m.getMessage().getNoteNumber());
+        for (int i = 0; i < n; ++i)
+        {
+            left.push_back (buffer.getSample (0, i));
+            right.push_back (buffer.getSample (1, i));
+        }
+    }
+
+    std::vector<float> left, right;
+    std::vector<std::pair<juce::int64, int>> noteOns; // (sample, note)
 };

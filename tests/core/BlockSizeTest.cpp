@@ -15,11 +15,7 @@ void setParam (VandraAudioProcessor& p, const juce::String& id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-struct Render
-{
-    std::vector<float> left, right;
-    std::vector<std::pair<juce::int64, int>> noteOns; // (sample, note)
-};
+using Render = RenderedNotes;
 
 // Block sizes for one render: a fixed size, or random sizes from 1 to 4096 (seeded).
 struct BlockPlan
@@ -34,17 +30,8 @@ Render renderPattern (bool mono, BlockPlan plan, juce::int64 length)
     PlaybackRig rig (48000.0, 4096);
     auto& p = rig.p;
     TempFolder tmp;
-    const auto wav = tmp.file ("material.wav");
-    // Material that differs at every sample, so any shift in time shows in the output.
-    EXPECT_TRUE (writeWav (wav, 48000.0, 2, 96000, [] (int c, int i) {
-        const double t = i / 48000.0;
-        return (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 300.0 * t) * t + c)
-                        + 0.1 * std::sin (0.37 * i));
-    }));
-    p.loadingNewSample (wav);
-    EXPECT_TRUE (rig.waitUntilReady (3000));
+    EXPECT_TRUE (loadSweepMaterial (rig, tmp.file ("material.wav")));
 
-    rig.setSlices ({ 0.0, 0.1, 0.22, 0.35, 0.5, 0.61, 0.75, 0.9 });
     p.setMonoMode (mono);
     setParam (p, "out_fxbyp", 1.0f);
     for (int s = 0; s < 16; ++s)
@@ -102,14 +89,7 @@ Render renderPattern (bool mono, BlockPlan plan, juce::int64 length)
         buffer.setSize (2, n, false, false, true);
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
-        for (const auto m : p.engine->getLastBlockNotes())
-            if (m.getMessage().isNoteOn())
-                out.noteOns.emplace_back (done + m.samplePosition, m.getMessage().getNoteNumber());
-        for (int i = 0; i < n; ++i)
-        {
-            out.left.push_back (buffer.getSample (0, i));
-            out.right.push_back (buffer.getSample (1, i));
-        }
+        out.append (p, buffer, n, done);
         done += n;
         rig.head.ppq += n * beatsPerSample;
         if (std::abs (rig.head.ppq - rig.head.loopEnd) < 0.5 * beatsPerSample)

@@ -21,11 +21,7 @@ struct TrigEvent
     bool on;
 };
 
-struct Render
-{
-    std::vector<float> left, right;
-    std::vector<std::pair<juce::int64, int>> noteOns; // (sample, note)
-};
+using Render = RenderedNotes;
 
 constexpr juce::int64 renderLength = 40000;
 
@@ -35,16 +31,8 @@ Render renderTriggered (int mode, const std::vector<TrigEvent>& events, int bloc
     PlaybackRig rig (48000.0, 4096);
     auto& p = rig.p;
     TempFolder tmp;
-    const auto wav = tmp.file ("material.wav");
-    EXPECT_TRUE (writeWav (wav, 48000.0, 2, 96000, [] (int c, int i) {
-        const double t = i / 48000.0;
-        return (float) (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * (110.0 + 300.0 * t) * t + c)
-                        + 0.1 * std::sin (0.37 * i));
-    }));
-    p.loadingNewSample (wav);
-    EXPECT_TRUE (rig.waitUntilReady (3000));
+    EXPECT_TRUE (loadSweepMaterial (rig, tmp.file ("material.wav")));
 
-    rig.setSlices ({ 0.0, 0.1, 0.22, 0.35, 0.5, 0.61, 0.75, 0.9 });
     setParam (p, "out_fxbyp", 1.0f);
     for (int s = 0; s < 16; ++s)
     {
@@ -79,14 +67,7 @@ Render renderTriggered (int mode, const std::vector<TrigEvent>& events, int bloc
                                     : juce::MidiMessage::noteOff (1, e.note),
                                (int) (e.time - done));
         p.processBlock (buffer, midi);
-        for (const auto m : p.engine->getLastBlockNotes())
-            if (m.getMessage().isNoteOn())
-                out.noteOns.emplace_back (done + m.samplePosition, m.getMessage().getNoteNumber());
-        for (int i = 0; i < n; ++i)
-        {
-            out.left.push_back (buffer.getSample (0, i));
-            out.right.push_back (buffer.getSample (1, i));
-        }
+        out.append (p, buffer, n, done);
         done += n;
         rig.head.ppq += n * beatsPerSample;
     }
