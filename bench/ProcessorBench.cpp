@@ -17,6 +17,13 @@ double threadCpuSeconds()
     return (double) ts.tv_sec + 1.0e-9 * (double) ts.tv_nsec;
 }
 
+// The measured call, on its own so that a profiler can count just these blocks
+// (valgrind --tool=callgrind --toggle-collect='*measuredBlock*').
+__attribute__ ((noinline)) void measuredBlock (VandraAudioProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    p.processBlock (buffer, midi);
+}
+
 int activeVoices (VandraAudioProcessor& p)
 {
     int n = 0;
@@ -43,13 +50,16 @@ static void BM_WholeProcessor (benchmark::State& state)
     const double beatsPerSample = rig.head.bpm / (60.0 * rate);
     auto runBlock = [&] {
         midi.clear();
-        rig.p.processBlock (buffer, midi);
+        measuredBlock (rig.p, buffer, midi);
         rig.head.ppq += block * beatsPerSample;
     };
 
     // Past the first bar, so that all voices have notes and the effect tails are running.
     for (int i = 0; i < (int) (2.0 * rate) / block; ++i)
-        runBlock();
+    {
+        rig.p.processBlock (buffer, midi);
+        rig.head.ppq += block * beatsPerSample;
+    }
 
     double samples = 0.0, voiceSum = 0.0, voiceChecks = 0.0;
     const double start = threadCpuSeconds();
@@ -74,3 +84,7 @@ static void BM_WholeProcessor (benchmark::State& state)
         state.counters["mean_voices"] = voiceSum / voiceChecks;
 }
 BENCHMARK (BM_WholeProcessor)->ArgName ("block")->Arg (1)->Arg (32)->Arg (64)->Arg (512)->Arg (4096)->MinTime (1.0);
+
+// Fixed amounts of audio (0.1 s at block 1, 1 s at block 512) for instruction counts under a profiler.
+BENCHMARK (BM_WholeProcessor)->Name ("BM_WholeProcessorFixed")->ArgName ("block")->Arg (1)->Iterations (4800);
+BENCHMARK (BM_WholeProcessor)->Name ("BM_WholeProcessorFixed")->ArgName ("block")->Arg (512)->Iterations (94);

@@ -66,6 +66,7 @@ bool SlicerVoice::canPlaySound (juce::SynthesiserSound* sound)
 
 void SlicerVoice::startNote (int midiNoteNumber, float velocity, juce::SynthesiserSound* sound, int)
 {
+    playingSound = nullptr;
     auto* s = dynamic_cast<SlicerSound*> (sound);
     if (s == nullptr)
         return;
@@ -96,6 +97,7 @@ void SlicerVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
         code = random.nextInt (WaveTables::numCurves);
     }
     shapeCode = juce::jlimit (0, WaveTables::numSlots - 1, code);
+    playingSound = s;
 
     const double playbackRate = getSampleRate() > 0.0 ? getSampleRate() : specSampleRate;
     pitchRatio = std::pow (2.0, (double) (pitch + 12 - s->getRootNote()) / 12.0) * s->getSourceSampleRate() / playbackRate;
@@ -151,6 +153,7 @@ void SlicerVoice::stopNote (float, bool)
 void SlicerVoice::endNote()
 {
     clearCurrentNote();
+    playingSound = nullptr;
     envelope = 0.0f;
     attackRunning = false;
     releasing = false;
@@ -163,8 +166,9 @@ double SlicerVoice::getCurrentSamplePosition() const noexcept
 
 void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    auto* s = dynamic_cast<SlicerSound*> (getCurrentlyPlayingSound().get());
-    if (s == nullptr)
+    // Idle voices cost one test per block; the cast is done once per note.
+    auto* s = playingSound;
+    if (s == nullptr || getCurrentlyPlayingNote() < 0)
         return;
 
     const auto& audio = s->getAudioData();
@@ -188,6 +192,7 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     const double soundLength = (double) s->getLength();
     const double lastIndex = (double) (bufLength - 1);
     const double phaseInc = shapePhaseStep * pitchRatio;
+    const double* shape = waveTables->row (shapeCode);
     bool ended = false;
 
     const int end = startSample + juce::jmax (0, numSamples);
@@ -239,7 +244,7 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
             outL[n] += (l + r) * 0.5f;
         }
 
-        const double w = waveTables->lookup (shapeCode, shapePhase);
+        const double w = WaveTables::lookupRow (shape, shapePhase);
         readPos = reverse ? sliceStart + (1.0 - w) * sliceLength : sliceStart + w * sliceLength;
 
         if (reverse ? readPos <= 0.0 : (readPos > soundLength || readPos < 0.0))
@@ -248,7 +253,9 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
             break;
         }
 
-        shapePhase = std::fmod (shapePhase + phaseInc, 1.0);
+        // The phase is never negative, so this is fmod (x, 1) exactly: x - floor (x) is exact for x >= 1.
+        const double next = shapePhase + phaseInc;
+        shapePhase = next >= 1.0 ? next - std::floor (next) : next;
     }
 
     if (ended)

@@ -97,6 +97,7 @@ private:
     ProbTable& shapeTable1;
     ProbTable& shapeTable2;
     juce::SharedResourcePointer<WaveTables> waveTables;
+    SlicerSound* playingSound = nullptr; // the sound of the current note, kept alive by the voice's own reference
     int shapeCode = 0;
     juce::Random random;
     double shapePhaseStep = 0.1, shapePhase = 0.0;

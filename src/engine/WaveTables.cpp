@@ -106,10 +106,11 @@ double WaveTables::curve (int slot, double x) const
 WaveTables::WaveTables()
 {
     // Slot order matters: slots 27..29 read slot 16's finished table.
-    for (int slot = 0; slot < numSlots; ++slot)
+    for (size_t slot = 0; slot < (size_t) numSlots; ++slot)
     {
-        auto table = std::make_unique<juce::dsp::LookupTableTransform<double>>();
-        table->initialise ([this, slot] (double x) { return curve (slot, x); }, 0.0, 1.0, (size_t) numPoints);
-        tables[(size_t) slot] = std::move (table);
+        auto& p = points[slot];
+        for (int i = 0; i < numPoints; ++i)
+            p[(size_t) i] = curve ((int) slot, juce::jlimit (0.0, 1.0, (double) i / (double) (numPoints - 1)));
+        p[(size_t) numPoints] = p[(size_t) numPoints - 1];
     }
 }

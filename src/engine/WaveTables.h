@@ -20,7 +20,21 @@ public:
     // Clamped lookup with linear interpolation; the slot is clamped to 0..99.
     double lookup (int slot, double x) const noexcept
     {
-        return tables[(size_t) juce::jlimit (0, numSlots - 1, slot)]->processSample (x != x ? 0.0 : x);
+        return lookupRow (row (juce::jlimit (0, numSlots - 1, slot)), x);
+    }
+
+    // The points of one slot (0..99, unchecked), for callers that read one shape many times.
+    const double* row (int slot) const noexcept { return points[(size_t) slot].data(); }
+
+    // Clamped, linearly interpolated read of one slot's points; NaN reads as 0.
+    static double lookupRow (const double* points, double x) noexcept
+    {
+        x = x != x ? 0.0 : juce::jlimit (0.0, 1.0, x);
+        const double index = (double) (numPoints - 1) * x;
+        const auto i = (unsigned int) index;
+        const double f = index - (double) i;
+        const double x0 = points[i];
+        return x0 + f * (points[i + 1] - x0);
     }
 
     static float cubicBezier (float x, float x1, float y1, float x2, float y2);
@@ -29,7 +43,8 @@ public:
     double curve (int slot, double x) const;
 
 private:
-    std::array<std::unique_ptr<juce::dsp::LookupTableTransform<double>>, numSlots> tables;
+    // Each slot's curve sampled at numPoints even steps over 0..1, plus a guard copy of the last point.
+    std::array<std::array<double, numPoints + 1>, numSlots> points {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveTables)
 };
