@@ -140,8 +140,11 @@ void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiB
             if (auto* node = getNodeProcessor (i))
                 node->clearDelayBuf();
 
-    // Nodes are prepared for blocks up to the prepared size: larger blocks run in pieces.
-    vxfx::inPieces (block, (size_t) dryBuffer.getNumSamples(), [this, &midi] (vxfx::Block& sub) { processChunk (sub, midi); });
+    // Nodes are prepared for blocks up to the prepared size: larger blocks run in pieces. Pieces of at most
+    // maxPiece samples also keep every node's working buffers in cache, so large host blocks cost no more per
+    // sample than small ones.
+    const auto piece = (size_t) juce::jmin (dryBuffer.getNumSamples(), maxPiece);
+    vxfx::inPieces (block, piece, [this, &midi] (vxfx::Block& sub) { processChunk (sub, midi); });
 }
 
 void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi)

@@ -68,6 +68,9 @@ public:
     OrletProcBase* getNodeProcessor (int i) const;
     int getNumNodes() const noexcept { return nodes.size(); }
 
+    // The longest piece a block is cut into on its way through the nodes.
+    static constexpr int maxPiece = 512;
+
     // Steps of an on/off ramp at the given rate (0 at 2500 Hz and below).
     static int rampStepsFor (double sampleRate) noexcept;
 
