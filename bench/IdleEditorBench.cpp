@@ -14,7 +14,8 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 }
 
-// What an open editor costs while the host plays: the sequencer runs a sample, the meters, LEDs and play positions
+// What an open editor costs while the host plays (playing:1) and with its transport stopped (playing:0, the host still
+// calls every block): the sequencer runs a sample, the meters, LEDs and play positions
 // move, the window is on screen (run under Xvfb) and nothing is touched. Measured over 10 s with the editor closed
 // and 10 s with it open, as shares of one core: the whole process, and the process without the audio thread. The
 // difference of the latter two is what the open editor adds (message thread, meter thread, painting).
@@ -41,12 +42,13 @@ struct PlayHead : juce::AudioPlayHead
     {
         PositionInfo info;
         info.setBpm (120.0);
-        info.setIsPlaying (true);
+        info.setIsPlaying (playing.load());
         info.setPpqPosition (ppq.load());
         info.setTimeInSamples ((juce::int64) (ppq.load() * 0.5 * 48000.0));
         return info;
     }
     std::atomic<double> ppq { 0.0 };
+    std::atomic<bool> playing { true };
 };
 
 juce::File writeLoop (const juce::File& folder)
@@ -89,6 +91,7 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
 
     auto p = std::make_unique<VandraAudioProcessor>();
     PlayHead head;
+    head.playing = state.range (0) != 0; // stopped: the host still calls every block, nothing moves
     p->setPlayHead (&head);
     p->prepareToPlay (48000.0, 512);
     p->loadingNewSample (writeLoop (folder));
@@ -116,7 +119,8 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
             juce::MidiBuffer midi;
             buffer.clear();
             p->processBlock (buffer, midi);
-            head.ppq = head.ppq.load() + 512.0 / 24000.0;
+            if (head.playing.load())
+                head.ppq = head.ppq.load() + 512.0 / 24000.0;
             audioCpu = threadCpuSeconds() - startCpu;
             next += blockMs;
             const auto wait = next - juce::Time::getMillisecondCounterHiRes();
@@ -168,4 +172,4 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     p.reset();
     folder.deleteRecursively();
 }
-BENCHMARK (BM_IdleEditorWhilePlaying)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_IdleEditorWhilePlaying)->ArgName ("playing")->Arg (1)->Arg (0)->Iterations (1)->Unit (benchmark::kMillisecond);
