@@ -8,6 +8,7 @@ packages=(
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev libxinerama-dev
   libxcursor-dev libxext-dev libxcomposite-dev libxrender-dev libgl-dev
   libgtest-dev libbenchmark-dev xvfb xauth libmp3lame0
+  sox aubio-tools
 )
 
 missing=()

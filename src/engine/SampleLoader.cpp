@@ -135,6 +135,104 @@ static void clampDecoded (juce::AudioBuffer<float>& buffer) noexcept
     }
 }
 
+// Five-point Lagrange resampling of each channel of `input` (its first `available` samples, silence after
+// them) into the first `outLength` samples of `out`. Gives bit for bit what juce::LagrangeInterpolator gives
+// from its reset state (the same read positions, the same float operations in the same order), but works
+// out the weights once per output sample for all channels, with no call and no ring buffer per sample:
+// the interpolator alone took about a third of a long load.
+static void resampleLagrange (const juce::AudioBuffer<float>& input, int available, double ratio,
+                              juce::AudioBuffer<float>& out, int outLength) noexcept
+{
+    // Each pass below runs over a chunk of outputs with no dependence between them, so the compiler can
+    // vectorise it; every output still sees the same float operations in the same order as one at a time.
+    constexpr int chunk = 256;
+    alignas (16) float offsets[chunk];
+    alignas (16) float weights[20][chunk]; // four factors per point, in the interpolator's order
+    alignas (16) float points[5][chunk];
+    juce::int64 oldest[chunk]; // input index of the first of the five samples each output reads
+
+    const int numChannels = juce::jmin (input.getNumChannels(), out.getNumChannels());
+    double pos = 1.0;
+    juce::int64 pushed = 0;
+
+    for (int base = 0; base < outLength; base += chunk)
+    {
+        const int count = juce::jmin (chunk, outLength - base);
+
+        for (int i = 0; i < count; ++i)
+        {
+            while (pos >= 1.0)
+            {
+                ++pushed;
+                pos -= 1.0;
+            }
+            offsets[i] = (float) pos;
+            oldest[i] = pushed - 5;
+            pos += ratio;
+        }
+
+        // Point k is scaled by (j - 2 - offset) / (j - k) for every other point j, in order of j.
+        for (int i = 0; i < count; ++i)
+        {
+            const float offset = offsets[i];
+            const float b0 = -2.0f - offset, b1 = -1.0f - offset, b2 = 0.0f - offset, b3 = 1.0f - offset,
+                        b4 = 2.0f - offset;
+            weights[0][i] = b1 * (1.0f / 1.0f);
+            weights[1][i] = b2 * (1.0f / 2.0f);
+            weights[2][i] = b3 * (1.0f / 3.0f);
+            weights[3][i] = b4 * (1.0f / 4.0f);
+            weights[4][i] = b0 * (1.0f / -1.0f);
+            weights[5][i] = b2 * (1.0f / 1.0f);
+            weights[6][i] = b3 * (1.0f / 2.0f);
+            weights[7][i] = b4 * (1.0f / 3.0f);
+            weights[8][i] = b0 * (1.0f / -2.0f);
+            weights[9][i] = b1 * (1.0f / -1.0f);
+            weights[10][i] = b3 * (1.0f / 1.0f);
+            weights[11][i] = b4 * (1.0f / 2.0f);
+            weights[12][i] = b0 * (1.0f / -3.0f);
+            weights[13][i] = b1 * (1.0f / -2.0f);
+            weights[14][i] = b2 * (1.0f / -1.0f);
+            weights[15][i] = b4 * (1.0f / 1.0f);
+            weights[16][i] = b0 * (1.0f / -4.0f);
+            weights[17][i] = b1 * (1.0f / -3.0f);
+            weights[18][i] = b2 * (1.0f / -2.0f);
+            weights[19][i] = b3 * (1.0f / -1.0f);
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const float* in = input.getReadPointer (ch);
+
+            for (int i = 0; i < count; ++i)
+            {
+                const juce::int64 first = oldest[i];
+                if (first >= 0 && first + 5 <= available)
+                {
+                    for (int k = 0; k < 5; ++k)
+                        points[k][i] = in[first + k];
+                }
+                else
+                {
+                    for (int k = 0; k < 5; ++k)
+                        points[k][i] = first + k >= 0 && first + k < available ? in[first + k] : 0.0f;
+                }
+            }
+
+            float* o = out.getWritePointer (ch) + base;
+            for (int i = 0; i < count; ++i)
+            {
+                float result = 0.0f;
+                result += (((points[0][i] * weights[0][i]) * weights[1][i]) * weights[2][i]) * weights[3][i];
+                result += (((points[1][i] * weights[4][i]) * weights[5][i]) * weights[6][i]) * weights[7][i];
+                result += (((points[2][i] * weights[8][i]) * weights[9][i]) * weights[10][i]) * weights[11][i];
+                result += (((points[3][i] * weights[12][i]) * weights[13][i]) * weights[14][i]) * weights[15][i];
+                result += (((points[4][i] * weights[16][i]) * weights[17][i]) * weights[18][i]) * weights[19][i];
+                o[i] = result;
+            }
+        }
+    }
+}
+
 SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source,
                                                double rate, juce::AudioBuffer<float>& out, int zeroPadding)
 {
@@ -207,13 +305,7 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         if (zeroPadding > 0)
             out.clear (outLength, zeroPadding);
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            juce::LagrangeInterpolator interpolator;
-            interpolator.reset();
-            interpolator.process (ratio, input.getReadPointer (ch), out.getWritePointer (ch), outLength,
-                                  inLength + 1, 0);
-        }
+        resampleLagrange (input, inLength + 1, ratio, out, outLength);
     }
 
     if (reader->usesFloatingPointData)

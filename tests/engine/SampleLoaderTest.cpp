@@ -210,6 +210,50 @@ TEST_F (SampleLoaderTest, ResamplingKeepsFrequencyAndLevelBothWays)
     }
 }
 
+// The loader's own resampling loop gives bit for bit what JUCE's Lagrange interpolator gives, up and down,
+// for lengths shorter than the interpolator's five points and past the end of the file.
+TEST_F (SampleLoaderTest, ResamplingMatchesJuceLagrangeExactly)
+{
+    struct Case
+    {
+        double fileRate, engineRate;
+        int length;
+    };
+    const Case cases[] = {
+        { 44100.0, 48000.0, 1 },    { 44100.0, 48000.0, 4 },     { 44100.0, 48000.0, 3001 },
+        { 48000.0, 44100.0, 7 },    { 48000.0, 44100.0, 3001 },  { 22050.0, 192000.0, 900 },
+        { 192000.0, 22050.0, 9000 }, { 96000.0, 44100.0, 2500 }, { 11025.0, 48000.0, 3 },
+    };
+
+    juce::Random random (31);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " -> " + juce::String (c.engineRate) + ", " + juce::String (c.length));
+        juce::AudioBuffer<float> source (2, c.length);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < c.length; ++i)
+                source.setSample (ch, i, random.nextFloat() * 1.8f - 0.9f);
+
+        auto f = folder.getChildFile ("noise.wav");
+        juce::WavAudioFormat wav;
+        ASSERT_TRUE (writeAudio (wav, f, source, c.fileRate, 32));
+        setRate (c.engineRate);
+        ASSERT_EQ (loadFile (f), SampleLoader::Result::loaded);
+
+        const double ratio = c.fileRate / c.engineRate;
+        const int outLength = (int) ((double) c.length / ratio);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::vector<float> in (source.getReadPointer (ch), source.getReadPointer (ch) + c.length);
+            in.push_back (0.0f);
+            std::vector<float> expected ((size_t) outLength);
+            juce::LagrangeInterpolator interpolator;
+            interpolator.process (ratio, in.data(), expected.data(), outLength, (int) in.size(), 0);
+            EXPECT_EQ (copyChannel (ch), expected) << "channel " << ch;
+        }
+    }
+}
+
 // Every accepted container loads through the basic formats, stereo and in its own sample rate.
 TEST_F (SampleLoaderTest, LoadsWavAiffFlacAndOgg)
 {
