@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include "fx/VxNodeHelpers.h"
+#include "fx/VxStereoIir.h"
 
 // First-order high-pass then low-pass, each corner set by a control value 0..1 that glides one ramp step
 // per block. The controls may be set from any thread; everything else belongs to the audio thread
@@ -21,16 +22,14 @@ public:
 
         updateHighPass (0.0f);
         updateLowPass (1.0f);
-        highPass.prepare (spec);
-        lowPass.prepare (spec);
+        filters.prepare (spec.numChannels);
     }
 
     // Preparation: the corners jump to their latest controls.
     void prepare (const juce::dsp::ProcessSpec& spec, int steps)
     {
         sampleRate = spec.sampleRate;
-        highPass.prepare (spec);
-        lowPass.prepare (spec);
+        filters.prepare (spec.numChannels);
 
         pullTargets();
         vxfx::resetRamps (steps, { &lowPassControl, &highPassControl });
@@ -60,18 +59,23 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<float>& context) noexcept
     {
-        highPass.process (context);
-        lowPass.process (context);
+        auto block = context.getOutputBlock();
+        filters.processBlock (block, block.getNumChannels());
+    }
+
+    // Channels 0..numChannels-1 in place, at most the prepared channels.
+    void process (float* const* channels, size_t numChannels, size_t numSamples) noexcept
+    {
+        filters.process (channels, numChannels, numSamples);
     }
 
     void reset() noexcept
     {
-        highPass.reset();
-        lowPass.reset();
+        filters.reset();
     }
 
 private:
-    using FirstOrder = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
+    static constexpr size_t highPassSection = 0, lowPassSection = 1;
 
     void pullTargets() noexcept
     {
@@ -83,18 +87,21 @@ private:
 
     void updateHighPass (float control) noexcept
     {
-        // Assigned in place: filter states stay and nothing is allocated.
-        *highPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (
-            sampleRate, vxfx::clampFirstOrderCutoff (vxfx::firstOrderHighPassHz (control), sampleRate));
+        // Filter states stay and nothing is allocated.
+        filters.setCoefficients (highPassSection, vxfx::FirstOrderCoefficients::fromArray (
+            juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderHighPass (
+                sampleRate, vxfx::clampFirstOrderCutoff (vxfx::firstOrderHighPassHz (control), sampleRate))));
     }
 
     void updateLowPass (float control) noexcept
     {
-        *lowPass.state = juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (
-            sampleRate, vxfx::clampFirstOrderCutoff (vxfx::firstOrderLowPassHz (control, sampleRate), sampleRate));
+        filters.setCoefficients (lowPassSection, vxfx::FirstOrderCoefficients::fromArray (
+            juce::dsp::IIR::ArrayCoefficients<float>::makeFirstOrderLowPass (
+                sampleRate, vxfx::clampFirstOrderCutoff (vxfx::firstOrderLowPassHz (control, sampleRate), sampleRate))));
     }
 
-    FirstOrder highPass, lowPass;
+    // High-pass then low-pass, both channels at once.
+    vxfx::StereoIirCascade<2, false> filters;
     vxfx::Ramp lowPassControl, highPassControl;
     std::atomic<float> lowPassTarget { 1.0f }, highPassTarget { 0.0f };
     bool highPassChanged = false, lowPassChanged = false;

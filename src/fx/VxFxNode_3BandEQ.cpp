@@ -63,8 +63,9 @@ void VxFxNode_3BandEQ::initialize()
         freqRamp[(size_t) b].setTargetValue (middle);
 
         updateBand (b, middle, 1.0f);
-        bands[(size_t) b].prepare (spec);
     }
+
+    bands.prepare (spec.numChannels);
 }
 
 void VxFxNode_3BandEQ::parameterChanged (const juce::String& id, float value)
@@ -98,14 +99,11 @@ void VxFxNode_3BandEQ::updateBand (int band, float frequency, float gain) noexce
 {
     using ArrayCoeffs = juce::dsp::IIR::ArrayCoefficients<float>;
     const auto hz = clampCutoff (frequency, sampleRate);
-    auto& coefficients = *bands[(size_t) band].state;
 
-    // Assigning into the existing coefficient object keeps the filter states and, once its storage
-    // exists, allocates nothing.
-    if (band == 2)
-        coefficients = ArrayCoeffs::makeHighShelf (sampleRate, hz, bandQ[band], gain);
-    else
-        coefficients = ArrayCoeffs::makePeakFilter (sampleRate, hz, bandQ[band], gain);
+    // New coefficients keep the filter states and allocate nothing.
+    bands.setCoefficients ((size_t) band, vxfx::BiquadCoefficients::fromArray (
+        band == 2 ? ArrayCoeffs::makeHighShelf (sampleRate, hz, bandQ[band], gain)
+                  : ArrayCoeffs::makePeakFilter (sampleRate, hz, bandQ[band], gain)));
 }
 
 void VxFxNode_3BandEQ::prepareToPlay (double newSampleRate, int maximumBlockSize)
@@ -114,8 +112,7 @@ void VxFxNode_3BandEQ::prepareToPlay (double newSampleRate, int maximumBlockSize
     prepareSpec (spec, *this, newSampleRate, maximumBlockSize);
     preparedChannels = (int) spec.numChannels;
 
-    for (auto& band : bands)
-        band.prepare (spec);
+    bands.prepare (spec.numChannels);
 
     const auto steps = rampSteps (newSampleRate);
 
@@ -135,8 +132,7 @@ void VxFxNode_3BandEQ::prepareToPlay (double newSampleRate, int maximumBlockSize
 
 void VxFxNode_3BandEQ::reset()
 {
-    for (auto& band : bands)
-        band.reset();
+    bands.reset();
 }
 
 void VxFxNode_3BandEQ::processInPlace (juce::dsp::AudioBlock<float>& block) noexcept
@@ -161,9 +157,5 @@ void VxFxNode_3BandEQ::processInPlace (juce::dsp::AudioBlock<float>& block) noex
     if (channels == 0 || block.getNumSamples() == 0)
         return;
 
-    auto sub = block.getSubsetChannelBlock (0, channels);
-    juce::dsp::ProcessContextReplacing<float> context (sub);
-
-    for (auto& band : bands)
-        band.process (context);
+    bands.processBlock (block, channels);
 }

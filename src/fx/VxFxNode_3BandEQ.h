@@ -3,6 +3,7 @@
 #include <array>
 #include <atomic>
 #include "fx/VxInPlaceNode.h"
+#include "fx/VxStereoIir.h"
 
 // Low peak, mid peak and high shelf in series; gains and frequencies glide one ramp step per block.
 class VxFxNode_3BandEQ : public VxInPlaceNode
@@ -25,14 +26,14 @@ public:
 private:
     static constexpr int numBands = 3;
     using Ramp = vxfx::Ramp;
-    using BandFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
 
     void initialize();
     void pullTargets() noexcept;
     void updateBand (int band, float frequency, float gain) noexcept;
     void processInPlace (juce::dsp::AudioBlock<float>& block) noexcept override;
 
-    std::array<BandFilter, numBands> bands;
+    // The three bands in series, both channels at once.
+    vxfx::StereoIirCascade<numBands, true> bands;
     std::array<Ramp, numBands> gainRamp, freqRamp;
     std::array<bool, numBands> bandChanged {};
 
