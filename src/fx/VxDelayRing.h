@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 // One or two rings of samples for delays of 1 to `length` samples read with linear interpolation.
@@ -64,4 +65,48 @@ private:
     int length = 0;
     int size = 0;
     int writePos[2] { 0, 0 };
+};
+
+// Where a delay of `samples` (>= 0) reads: the whole samples (1 to maxDelay) and the fraction towards the next.
+// The same values as floor() and the limits, without a library call for the usual range.
+inline void vxDelayReadPoint (double samples, int maxDelay, int& delayInt, float& fraction) noexcept
+{
+    const double fl = (samples >= 0.0 && samples < 2147483647.0) ? (double) (int) samples : std::floor (samples);
+    delayInt = juce::jlimit (1, maxDelay, (int) juce::jlimit (0.0, (double) maxDelay, fl));
+    fraction = (float) juce::jlimit (0.0, 1.0, samples - fl);
+}
+
+// A delay time that glides to its target with separate rise and fall times (a one-pole per channel, in double
+// precision: a float glide stalls short of its target). Nodes keep the state in locals while they run a block.
+struct VxDelayTimeSlew
+{
+    double rate = 1000.0;
+    double rise = 0.001, fall = 0.001;
+    double state[2] { 0.0, 0.0 };
+
+    void prepare (double sampleRate) noexcept { rate = sampleRate; }
+    void setSlideUp (double seconds) noexcept { rise = coefficientFor (seconds); }
+    void setSlideDown (double seconds) noexcept { fall = coefficientFor (seconds); }
+
+    double coefficientFor (double seconds) const noexcept
+    {
+        const double samples = seconds * rate;
+        // The 10-sample floor keeps a zero time from becoming a jump (and NaN times from passing through).
+        return 1.0 / (samples > 10.0 ? samples : 10.0);
+    }
+
+    static double step (double s, double target, double up, double down) noexcept
+    {
+        return s + (target - s) * (target > s ? up : down);
+    }
+
+    // An idle state would otherwise decay into denormals; applied at the end of every block.
+    static double settle (double s) noexcept { return std::abs (s) <= 1.0e-8 ? 0.0 : s; }
+
+    // True when channel c no longer moves towards the target: a whole block of it is the state itself.
+    bool isStill (int c, double target) const noexcept
+    {
+        const double s = state[c];
+        return step (s, target, rise, fall) == s && settle (s) == s;
+    }
 };

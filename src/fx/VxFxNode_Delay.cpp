@@ -69,10 +69,10 @@ void VxFxNode_Delay::makeDelayLine (int numChannels, int newRingLength)
 void VxFxNode_Delay::allocateBuffers (int numSamples)
 {
     bufferSize = juce::jmax (1, numSamples);
-    timeBuffer.setSize (2, bufferSize, false, true, false);
     dryBuffer.setSize (2, bufferSize, false, true, false);
-    timeBuffer.clear();
+    gainBuffer.setSize (3, bufferSize, false, true, false);
     dryBuffer.clear();
+    gainBuffer.clear();
 }
 
 void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -86,7 +86,7 @@ void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
     for (auto* r : { &duck, &outGain, &feedback, &cross, &dryGain, &wetGain, &highPass, &lowPass })
         r->reset (steps);
 
-    slide.prepare ({ sampleRate, spec.maximumBlockSize, 2 });
+    slide.prepare (sampleRate);
     slide.setSlideUp (0.1f);
     slide.setSlideDown (0.35f);
 
@@ -101,7 +101,6 @@ void VxFxNode_Delay::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     updateDelayTime (valueL, true);
     updateDelayTime (valueR, false);
-    lastTime[0] = lastTime[1] = -1.0;
 }
 
 void VxFxNode_Delay::clearLines()
@@ -113,7 +112,6 @@ void VxFxNode_Delay::clearLines()
 
 void VxFxNode_Delay::reset()
 {
-    timeBuffer.clear();
     dryBuffer.clear();
     clearLines();
 }
@@ -254,14 +252,6 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
     const float g = feedback.getNextValue();
     const float x = cross.getNextValue();
 
-    auto* tl = timeBuffer.getWritePointer (0);
-    auto* tr = timeBuffer.getWritePointer (1);
-    std::fill (tl, tl + n, (double) timeL);
-    std::fill (tr, tr + n, (double) timeR);
-    juce::dsp::AudioBlock<double> times (timeBuffer.getArrayOfWritePointers(), 2, (size_t) n);
-    slide.processBlock (times, n);
-
-    const double* slewed[2] { tl, tr };
     float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
     const int maxDelay = ring.getMaxDelay();
     const int size = ring.getSize();
@@ -269,9 +259,11 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
     // Locals for everything touched per sample: the ring writes cannot alias them, so they stay in registers.
     float* line[2] { ring.getLine (0), ring.getLine (1) };
     int w[2] { ring.getWritePos (0), ring.getWritePos (1) };
-    int delayInt[2] { readDelay[0], readDelay[1] };
-    float frac[2] { readFraction[0], readFraction[1] };
-    double seen[2] { lastTime[0], lastTime[1] };
+    int delayInt[2] { 1, 1 };
+    float frac[2] { 0.0f, 0.0f };
+    const double target[2] { (double) timeL, (double) timeR };
+    double slewed[2] { slide.state[0], slide.state[1] };
+    const double up = slide.rise, down = slide.fall;
     float hpState[2] { highPassLp.state[0], highPassLp.state[1] };
     float lpState[2] { lowPassLp.state[0], lowPassLp.state[1] };
     const float hpGain = highPassLp.gain, lpGain = lowPassLp.gain;
@@ -280,18 +272,13 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
     {
         float y[2] { 0.0f, 0.0f };
 
+        // Both times glide even when only one line runs.
+        slewed[0] = VxDelayTimeSlew::step (slewed[0], target[0], up, down);
+        slewed[1] = VxDelayTimeSlew::step (slewed[1], target[1], up, down);
+
         for (int c = 0; c < channels; ++c)
         {
-            const double t = slewed[c][j];
-            if (t != seen[c])
-            {
-                const double d = t * sampleRate;
-                const double fl = std::floor (d);
-                delayInt[c] = juce::jlimit (1, maxDelay, (int) juce::jlimit (0.0, (double) maxDelay, fl));
-                frac[c] = (float) juce::jlimit (0.0, 1.0, d - fl);
-                seen[c] = t;
-            }
-
+            vxDelayReadPoint (slewed[c] * sampleRate, maxDelay, delayInt[c], frac[c]);
             y[c] = VxDelayRing::read (line[c], w[c], delayInt[c], frac[c], size);
         }
 
@@ -322,9 +309,7 @@ void VxFxNode_Delay::processPingPongDelay (juce::dsp::AudioBlock<float>& block, 
     for (int c = 0; c < 2; ++c)
     {
         ring.setWritePos (c, w[c]);
-        readDelay[c] = delayInt[c];
-        readFraction[c] = frac[c];
-        lastTime[c] = seen[c];
+        slide.state[c] = VxDelayTimeSlew::settle (slewed[c]);
         highPassLp.state[c] = hpState[c];
         lowPassLp.state[c] = lpState[c];
     }
@@ -356,6 +341,135 @@ void VxFxNode_Delay::processChunk (juce::dsp::AudioBlock<float>& block)
     block.add (dry);
 }
 
+// What one chunk of the stereo path holds constant.
+struct VxFxNode_Delay::ChunkGains
+{
+    float inputGain, feedback, cross;
+    float outGain, wetGain, dryGain;        // while none of them ramps
+    const float *outRamp, *wetRamp, *dryRamp; // while one does: a value per sample
+};
+
+// The whole stereo node in one pass: dry copy, input scaling, the two lines with their cross-fed, filtered and
+// clipped feedback, output gains and the dry/wet mix, with the same operations in the same order as the
+// stage-by-stage form (processChunk), so the result is identical.
+template <bool sliding, bool ramping>
+void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const ChunkGains& k, float& probe)
+{
+    const int n = (int) block.getNumSamples();
+    float* const left = block.getChannelPointer (0);
+    float* const right = block.getChannelPointer (1);
+    float* const lineL = ring.getLine (0);
+    float* const lineR = ring.getLine (1);
+    const int size = ring.getSize(), maxDelay = ring.getMaxDelay();
+    const double sampleRate = spec.sampleRate;
+
+    int wL = ring.getWritePos (0), wR = ring.getWritePos (1);
+    double slewL = slide.state[0], slewR = slide.state[1];
+    const double targetL = (double) timeL, targetR = (double) timeR, up = slide.rise, down = slide.fall;
+    int delayL, delayR;
+    float fracL, fracR;
+    vxDelayReadPoint (slewL * sampleRate, maxDelay, delayL, fracL);
+    vxDelayReadPoint (slewR * sampleRate, maxDelay, delayR, fracR);
+
+    float hpL = highPassLp.state[0], hpR = highPassLp.state[1];
+    float lpL = lowPassLp.state[0], lpR = lowPassLp.state[1];
+    const float hpGain = highPassLp.gain, lpGain = lowPassLp.gain;
+    const float u = k.inputGain, g = k.feedback, x = k.cross, keep = 1.0f - x;
+    float outGainJ = k.outGain, wetGainJ = k.wetGain, dryGainJ = k.dryGain;
+    float zero = 0.0f;
+
+    for (int j = 0; j < n; ++j)
+    {
+        if constexpr (sliding)
+        {
+            slewL = VxDelayTimeSlew::step (slewL, targetL, up, down);
+            slewR = VxDelayTimeSlew::step (slewR, targetR, up, down);
+            vxDelayReadPoint (slewL * sampleRate, maxDelay, delayL, fracL);
+            vxDelayReadPoint (slewR * sampleRate, maxDelay, delayR, fracR);
+        }
+        if constexpr (ramping)
+        {
+            outGainJ = k.outRamp[j];
+            wetGainJ = k.wetRamp[j];
+            dryGainJ = k.dryRamp[j];
+        }
+
+        const float inL = left[j], inR = right[j];
+        const float yL = VxDelayRing::read (lineL, wL, delayL, fracL, size);
+        const float yR = VxDelayRing::read (lineR, wR, delayR, fracR, size);
+
+        const float fL = g * (keep * yL + x * yR);
+        const float fR = g * (keep * yR + x * yL);
+        const float hL = fL - VxOnePoleTpt::step (fL, hpL, hpGain);
+        const float hR = fR - VxOnePoleTpt::step (fR, hpR, hpGain);
+        const float zL = VxOnePoleTpt::step (hL, lpL, lpGain);
+        const float zR = VxOnePoleTpt::step (hR, lpR, lpGain);
+
+        VxDelayRing::write (lineL, wL, (inL * 0.25f + zL / (1.0f + std::abs (zL))) * u, size);
+        VxDelayRing::write (lineR, wR, (inR * 0.25f + zR / (1.0f + std::abs (zR))) * u, size);
+
+        const float outL = yL * 3.9f * outGainJ * wetGainJ + inL * dryGainJ;
+        const float outR = yR * 3.9f * outGainJ * wetGainJ + inR * dryGainJ;
+        left[j] = outL;
+        right[j] = outR;
+        zero += outL * 0.0f + outR * 0.0f; // stays 0 unless a sample is NaN or infinite
+    }
+
+    ring.setWritePos (0, wL);
+    ring.setWritePos (1, wR);
+    slide.state[0] = VxDelayTimeSlew::settle (slewL);
+    slide.state[1] = VxDelayTimeSlew::settle (slewR);
+    highPassLp.state[0] = hpL;
+    highPassLp.state[1] = hpR;
+    lowPassLp.state[0] = lpL;
+    lowPassLp.state[1] = lpR;
+    probe += zero;
+}
+
+void VxFxNode_Delay::processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe)
+{
+    const int n = (int) block.getNumSamples();
+
+    if (highPass.isSmoothing())
+        highPassLp.setCutoff (highPassCutoff (highPass.getNextValue()));
+    if (lowPass.isSmoothing())
+        lowPassLp.setCutoff (lowPassCutoff (lowPass.getNextValue()));
+
+    ChunkGains k {};
+    k.inputGain = duck.getNextValue();
+    if (! duck.isSmoothing() && duck.getTargetValue() == 0.7f)
+        duck.setTargetValue (1.0f);
+    k.feedback = feedback.getNextValue();
+    k.cross = cross.getNextValue();
+
+    const bool ramping = outGain.isSmoothing() || wetGain.isSmoothing() || dryGain.isSmoothing();
+    if (ramping)
+    {
+        float* ramps[3] { gainBuffer.getWritePointer (0), gainBuffer.getWritePointer (1), gainBuffer.getWritePointer (2) };
+        Ramp* sources[3] { &outGain, &wetGain, &dryGain };
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < n; ++j)
+                ramps[r][j] = sources[r]->getNextValue();
+        k.outRamp = ramps[0];
+        k.wetRamp = ramps[1];
+        k.dryRamp = ramps[2];
+    }
+    else
+    {
+        k.outGain = outGain.getTargetValue();
+        k.wetGain = wetGain.getTargetValue();
+        k.dryGain = dryGain.getTargetValue();
+    }
+
+    // Once both times have reached their targets (to the last bit), the read points hold for the whole chunk.
+    const bool sliding = ! (slide.isStill (0, (double) timeL) && slide.isStill (1, (double) timeR));
+
+    if (sliding)
+        ramping ? runStereo<true, true> (block, k, probe) : runStereo<true, false> (block, k, probe);
+    else
+        ramping ? runStereo<false, true> (block, k, probe) : runStereo<false, false> (block, k, probe);
+}
+
 void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -367,6 +481,18 @@ void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::Mi
         return;
 
     // Blocks larger than prepared run in pieces the buffers can hold.
+    if (stereo.getNumChannels() == 2 && ring.getNumLines() == 2)
+    {
+        float probe = 0.0f;
+        inPieces (stereo, (size_t) bufferSize, [this, &probe] (Block& sub) { processStereoChunk (sub, probe); });
+        if (probe != 0.0f)
+        {
+            stereo.clear();
+            clearMemory();
+        }
+        return;
+    }
+
     inPieces (stereo, (size_t) bufferSize, [this] (Block& sub) { processChunk (sub); });
     silenceIfNonFinite (stereo);
 }

@@ -4,7 +4,6 @@
 #include "fx/VxDelayRing.h"
 #include "fx/VxNodeHelpers.h"
 #include "fx/VxOnePoleTpt.h"
-#include "vx_dsp/VxSlide.h"
 
 #include <atomic>
 
@@ -53,9 +52,14 @@ private:
         pendingMix = 1u << 7
     };
 
+    struct ChunkGains;
+
     void allocateBuffers (int numSamples);
     void applyPending();
     void processChunk (juce::dsp::AudioBlock<float>& block);
+    void processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe);
+    template <bool sliding, bool ramping>
+    void runStereo (juce::dsp::AudioBlock<float>& block, const ChunkGains& k, float& probe);
     void clearLines();
     float highPassCutoff (float h) const;
     float lowPassCutoff (float l) const;
@@ -67,15 +71,11 @@ private:
 
     VxDelayRing ring; // N: one second of samples
 
-    double lastTime[2] { 0.0, 0.0 };
-    int readDelay[2] { 1, 1 };
-    float readFraction[2] { 0.0f, 0.0f };
-
     // Slewed in double precision: a float slew stalls short of its target (by over a sample at 44.1 kHz,
     // hundreds at 192 kHz), so synced echoes would drift off the beat.
-    vx::vxdsp::VxSlide<double> slide;
-    juce::AudioBuffer<double> timeBuffer;
+    VxDelayTimeSlew slide;
     juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> gainBuffer; // per-sample output, wet and dry gains while they ramp
     int bufferSize = 0;
 
     using Ramp = vxfx::Ramp;
