@@ -45,7 +45,7 @@ bool MasterClock::processBlock (juce::dsp::AudioBlock<double>& block, int numSam
 
     if (numSamples <= 0 || block.getNumChannels() == 0)
     {
-        phase = std::fmod (phase, 1.0);
+        phase = wrapPhase (phase);
         return oldPhase > phase;
     }
 
@@ -57,7 +57,7 @@ bool MasterClock::processBlock (juce::dsp::AudioBlock<double>& block, int numSam
     for (int i = 0; i < n; ++i)
     {
         a += inc;
-        out[i] = std::fmod (a, 1.0);
+        out[i] = wrapPhase (a);
     }
 
     phase = out[n - 1];

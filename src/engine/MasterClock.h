@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 // Tempo-locked phase ramp: one cycle from 0 to 1 is one run through the 16 steps at the chosen speed.
 // The increment may be recomputed from a parameter change on another thread, so it is atomic; the phase
@@ -31,6 +32,17 @@ public:
     // Writes the phase of each of the next numSamples samples into channel 0 of `block` (from its start) and
     // reports whether the phase wrapped. Never writes past the block's own length.
     bool processBlock (juce::dsp::AudioBlock<double>& block, int numSamples) noexcept;
+
+    // The phase of an accumulated ramp value: exactly std::fmod (x, 1.0), without the call for the values
+    // the ramp takes (0 <= x < 2).
+    static double wrapPhase (double x) noexcept
+    {
+        if (x >= 0.0 && x < 1.0)
+            return x;
+        if (x >= 1.0 && x < 2.0)
+            return x - 1.0; // exact: x and 1 are within a factor of two
+        return std::fmod (x, 1.0);
+    }
 
     // Places the ramp at a host position in quarter notes.
     void syncToHost (double ppq) noexcept;

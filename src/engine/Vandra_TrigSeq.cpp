@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 const std::array<Vandra_TrigSeq::SubDivRow, 8> Vandra_TrigSeq::subDivTable { {
@@ -547,17 +548,17 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
         return result;
     }
 
-    // Clock and steps, sample by sample: every step start and every retrigger fires at its own sample,
-    // however many of them the block holds.
+    // Clock and steps. Every step start and every retrigger fires at its own sample, however many of them
+    // the block holds. The per-sample work runs only at samples where something can happen (a run change, a
+    // restart, a retrigger, a start step, the clock's wrap or its next step); the samples between them only
+    // advance the clock and the retrigger countdown. The clock's phase is accumulated exactly as it always was.
     running = true;
-    double* channels[] = { phaseData.getData() };
-    juce::dsp::AudioBlock<double> phases (channels, 1, (size_t) n);
-    clock.processBlock (phases, n);
-    const double* ph = phaseData.getData();
+    const double inc = clock.getPhaseIncrement();
+    double a = clock.getPhase();
+    double before = previousEndPhase;
     const double grooveAmount = (double) store.getPattern (0).grooveAmount;
 
-    for (int i = 0; i < n; ++i)
-    {
+    const auto sampleAt = [&] (int i, double phase) {
         const bool started = runGated && applyChangesUpTo (i);
         // Trigger modes 0 and 1 with the run off, and mode 2 (start steps only), hold back the clock's steps.
         const bool clockGated = mode == 2 || (runGated && ! run);
@@ -570,8 +571,7 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
         bool boundary = false;
 
         // The clock's wrap back to the bar's start. A wrap that falls between two blocks counts too.
-        const double before = i > 0 ? ph[i - 1] : previousEndPhase;
-        if (before >= 0.0 && before - ph[i] > 0.5)
+        if (before >= 0.0 && before - phase > 0.5)
         {
             if (skipNextWrap)
             {
@@ -591,10 +591,10 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
             // Restart at the nearest step to the clock. Nearest to the end of the cycle is step 0 of the next
             // one: it plays now, and the clock's own wrap a moment later does not play it again.
             chainer.process();
-            const float nearest = std::fmod ((float) ph[i] + 0.001f, 1.0f) * 16.001f + 0.5f;
+            const float nearest = std::fmod ((float) phase + 0.001f, 1.0f) * 16.001f + 0.5f;
             const int rounded = juce::jlimit (0, 16, (int) std::floor (nearest));
             const int s = rounded >= 16 ? 0 : rounded;
-            const int clockStep = juce::jmin ((int) std::floor (ph[i] * 16.0), 15);
+            const int clockStep = juce::jmin ((int) std::floor (phase * 16.0), 15);
             skipNextWrap = rounded >= 16 && clockStep == 15;
             currentStep = rounded >= 16 ? (skipNextWrap ? 15 : 0) : s;
             cycleCount = 0;
@@ -608,7 +608,7 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
             {
                 // A step shifted early by the groove never passes the last step.
                 const double g = getGrooveShift ((currentStep + 1) & 15) * 0.0625 * grooveAmount;
-                const int s = juce::jmin ((int) std::floor (juce::jmax (ph[i] - g, 0.0) * 16.0), 15);
+                const int s = juce::jmin ((int) std::floor (juce::jmax (phase - g, 0.0) * 16.0), 15);
                 if (s > currentStep)
                 {
                     boundary = true;
@@ -655,9 +655,79 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
 
         if (mode == 2)
             fireStartSteps (span, steps, i + 1, result);
+    };
+
+    for (int i = 0; i < n;)
+    {
+        // What every sample does first; nothing in a quiet stretch changes the pattern.
+        enterPattern (currentBlockPattern());
+
+        int next = n;
+        if (runGated && nextChange < span.trig.numChanges)
+            next = juce::jmin (next, juce::jmax (i, span.trig.changes[(size_t) nextChange].offset - span.base));
+        if (span.loopRestartOffset >= i)
+            next = juce::jmin (next, span.loopRestartOffset);
+        if (subActive)
+            next = juce::jmin (next, i + juce::jmax (countdown - 1, 0));
+        if (mode == 2 && ! steps.empty())
+            next = juce::jmin (next, juce::jmax (i, steps.frontOffset() - span.base));
+
+        // The clock's next step: the first sample whose grooved phase reaches it (the step test of sampleAt
+        // solved for the phase; 16 x is exact, so this is the same comparison).
+        const double g = getGrooveShift ((currentStep + 1) & 15) * 0.0625 * grooveAmount;
+        const double stepAt = currentStep < 0 ? -std::numeric_limits<double>::infinity()
+                            : currentStep >= 15 ? std::numeric_limits<double>::infinity()
+                                                : (currentStep + 1) / 16.0;
+        // Below this phase no step can start: kept a little under the exact point, so that rounding never
+        // lets the fast loop pass it; the samples in between take the exact test.
+        const double stepBound = juce::jmin (1.0, stepAt + g - 1.0e-9);
+
+        int j = i;
+        double phase = 0.0;
+        while (j < n)
+        {
+            // Fast run: while the ramp neither wraps nor nears a step, a sample only adds the increment. The
+            // phase is a - offset (exact), so nothing here rounds differently from wrapPhase.
+            const double offset = a >= 0.0 && a < 1.0 ? 0.0 : (a >= 1.0 && a < 2.0 ? 1.0 : -1.0);
+            if (offset >= 0.0 && before == a - offset && inc >= 0.0)
+            {
+                const int end = j < span.holdFrom ? juce::jmin (next, span.holdFrom) : next;
+                const double bound = offset + (j < span.holdFrom ? stepBound : 1.0);
+                while (j < end && a + inc < bound)
+                {
+                    a += inc;
+                    ++j;
+                }
+                before = a - offset;
+                if (j >= n)
+                    break;
+            }
+
+            // One sample with the exact tests.
+            a += inc;
+            phase = MasterClock::wrapPhase (a);
+            if (j >= next || (before >= 0.0 && before - phase > 0.5) || (j < span.holdFrom && phase - g >= stepAt))
+                break;
+            before = phase;
+            ++j;
+        }
+
+        if (j > i)
+        {
+            if (subActive)
+                countdown -= j - i;
+            retrigFlag = false;
+        }
+        if (j >= n)
+            break;
+
+        sampleAt (j, phase);
+        before = phase;
+        i = j + 1;
     }
 
-    previousEndPhase = ph[n - 1];
+    clock.setPhase (before);
+    previousEndPhase = before;
     endDueNotes (span, n);
     return result;
 }
