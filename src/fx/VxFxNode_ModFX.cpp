@@ -20,8 +20,7 @@ VxFxNode_ModFX::VxFxNode_ModFX()
     delayScale = 1323.0f;
     makeDelayLine (2, 22050);
 
-    phasor.setSecondChannelOffset (0.0f);
-    phasor.jumpToRate (0.1f);
+    lfo.jumpToRate (0.1f);
 
     waveTables[0].initialise ([] (float p) { return juce::square (1.0f - 2.0f * std::abs (p - 0.5f)); },
                               0.0f, 1.0f, 128);
@@ -51,6 +50,56 @@ VxFxNode_ModFX::VxFxNode_ModFX()
 
 VxFxNode_ModFX::~VxFxNode_ModFX() = default;
 
+void VxFxNode_ModFX::Lfo::prepare (double rate)
+{
+    sampleRate = std::max ((float) rate, 1000.0f);
+    invSampleRate = 1.0f / sampleRate;
+    glideLength = (int) std::floor (sampleRate * 0.01f);
+    currentRate = targetRate;
+    glideCountdown = 0;
+    glideStep = 0.0f;
+    phase = 0.0f;
+}
+
+void VxFxNode_ModFX::Lfo::setRate (float f)
+{
+    if (f == targetRate)
+        return;
+
+    if (glideLength < 1)
+    {
+        currentRate = targetRate = f;
+        glideCountdown = 0;
+        return;
+    }
+
+    targetRate = f;
+    glideCountdown = glideLength;
+    glideStep = (f - currentRate) / (float) glideLength;
+}
+
+void VxFxNode_ModFX::Lfo::jumpToRate (float f)
+{
+    currentRate = targetRate = f;
+    glideCountdown = 0;
+    glideStep = 0.0f;
+}
+
+// fmod (x, 1) into 0..1. The phase only ever steps forward by less than a cycle, where subtracting 1 is exact.
+float VxFxNode_ModFX::Lfo::wrap (float x) noexcept
+{
+    if (x >= 0.0f && x < 1.0f)
+        return x;
+    if (x >= 1.0f && x < 2.0f)
+        return x - 1.0f;
+
+    float r = std::fmod (x, 1.0f);
+    if (r < 0.0f)
+        r += 1.0f;
+    // A tiny negative remainder rounds up to exactly 1 once shifted.
+    return (std::isfinite (r) && r < 1.0f) ? r : 0.0f;
+}
+
 void VxFxNode_ModFX::makeDelayLine (int numChannels, int newRingLength)
 {
     ring.allocate (numChannels, newRingLength);
@@ -60,11 +109,9 @@ void VxFxNode_ModFX::allocateBuffers (int numSamples)
 {
     bufferSize = juce::jmax (1, numSamples);
     dryBuffer.setSize (2, bufferSize, false, true, false);
-    delayBuffer.setSize (1, bufferSize, false, true, false);
-    phaseBuffer.setSize (2, bufferSize, false, true, false);
+    gainBuffer.setSize (2, bufferSize, false, true, false);
     dryBuffer.clear();
-    delayBuffer.clear();
-    phaseBuffer.clear();
+    gainBuffer.clear();
 }
 
 void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
@@ -75,10 +122,9 @@ void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
     delayScale = (float) (0.03 * sampleRate);
     makeDelayLine ((int) spec.numChannels, (int) ((int) sampleRate * 0.5));
 
-    const juce::dsp::ProcessSpec lfoSpec { sampleRate, spec.maximumBlockSize, 2 };
     applyPending();
-    phasor.prepare (lfoSpec);
-    slide.prepare (lfoSpec);
+    lfo.prepare (sampleRate);
+    slide.prepare (sampleRate);
     slide.setSlideUp (0.2f);
     slide.setSlideDown (0.2f);
 
@@ -170,7 +216,7 @@ void VxFxNode_ModFX::applyPending()
         return;
 
     if ((bits & pendingRate) != 0)
-        phasor.setRate (rateTarget.load());
+        lfo.setRate (rateTarget.load());
     if ((bits & pendingDepth) != 0)
         depth.setTargetValue (depthTarget.load());
     if ((bits & pendingWidth) != 0)
@@ -182,6 +228,17 @@ void VxFxNode_ModFX::applyPending()
     if ((bits & pendingMix) != 0)
         mixTarget.applyTo (dryGain, wetGain);
 }
+
+namespace
+{
+// Whole samples (1 to maxDelay) and fraction of a comb delay of `samples` (>= 0), as floor() and the limits give.
+inline void combReadPoint (float samples, int maxDelay, int& delayInt, float& fraction) noexcept
+{
+    const float fl = (samples >= 0.0f && samples < 2147483520.0f) ? (float) (int) samples : std::floor (samples);
+    delayInt = juce::jlimit (1, maxDelay, (int) fl);
+    fraction = juce::jlimit (0.0f, 1.0f, samples - fl);
+}
+} // namespace
 
 void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float>& context, float, float inputGain)
 {
@@ -204,17 +261,9 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
     const float d = depth.getNextValue();
     const float g = feedback.getNextValue();
     const float sign = polarity.getNextValue() - 1.0f;
-
-    auto* slewed = delayBuffer.getWritePointer (0);
-    std::fill (slewed, slewed + n, (double) delayControl);
-    juce::dsp::AudioBlock<double> delayBlock (delayBuffer.getArrayOfWritePointers(), 1, (size_t) n);
-    slide.processBlock (delayBlock, n);
-
-    phasor.setSecondChannelOffset (0.5f * width.getNextValue());
-    juce::dsp::AudioBlock<float> phaseBlock (phaseBuffer.getArrayOfWritePointers(), 2, (size_t) n);
-    phasor.process (phaseBlock, n);
-    const float* phase0 = phaseBuffer.getReadPointer (0);
-    const float* phase1 = phaseBuffer.getReadPointer (1);
+    const float offset = 0.5f * width.getNextValue();
+    const bool gliding = lfo.glideCountdown >= 1;
+    Lfo l = lfo;
 
     const auto& table = waveTables[waveIndex];
     const int maxDelay = ring.getMaxDelay();
@@ -230,26 +279,25 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
     float lpState[2] { lowPass.state[0], lowPass.state[1] };
     const float hpGain = highPassLp.gain, lpGain = lowPass.gain;
     const float excScale = excursionScale, baseScale = delayScale;
+    const double control = (double) delayControl, up = slide.rise, down = slide.fall;
+    double slewed = slide.state[0];
     int countdown = updateCountdown;
 
     for (int j = 0; j < n; ++j)
     {
+        slewed = VxDelayTimeSlew::step (slewed, control, up, down);
+        const float ph0 = gliding ? l.next<true>() : l.next<false>();
+
         if (countdown > 1)
         {
             --countdown;
         }
         else
         {
-            const float base = (float) (slewed[j] * (double) baseScale);
-            const float ph[2] { phase0[j], phase1[j] };
+            const float base = (float) (slewed * (double) baseScale);
+            const float ph[2] { ph0, gliding ? Lfo::offsetPhase<true> (ph0, offset) : Lfo::offsetPhase<false> (ph0, offset) };
             for (int k = 0; k < 2; ++k)
-            {
-                const float m = table.processSample (ph[k]) * d;
-                const float delay = m * excScale + base;
-                const float fl = std::floor (delay);
-                delayInt[k] = juce::jlimit (1, maxDelay, (int) fl);
-                frac[k] = juce::jlimit (0.0f, 1.0f, delay - fl);
-            }
+                combReadPoint (table.processSample (ph[k]) * d * excScale + base, maxDelay, delayInt[k], frac[k]);
             countdown = 4;
         }
 
@@ -268,6 +316,8 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
         }
     }
 
+    gliding ? lfo.finishBlock<true> (l, n) : lfo.finishBlock<false> (l, n);
+    slide.state[0] = VxDelayTimeSlew::settle (slewed);
     ring.setWritePos (0, w[0]);
     ring.setWritePos (1, w[1]);
     lfoDelay[0] = delayInt[0];
@@ -293,6 +343,145 @@ void VxFxNode_ModFX::mixChunk (juce::dsp::AudioBlock<float>& block, float wetSca
     mixInDry (block, dry, wetGain, dryGain);
 }
 
+// What one chunk of the stereo path holds constant.
+struct VxFxNode_ModFX::ChunkState
+{
+    float depth, feedback, sign, offset, wetScale;
+    float wetGain, dryGain;                 // while neither ramps
+    const float *wetRamp, *dryRamp;         // while one does: a value per sample
+};
+
+// The whole stereo node in one pass: the LFO and the delay glide, the two lines with their filtered feedback,
+// the wet scale and the dry/wet mix, with the same operations in the same order as the stage-by-stage form
+// (mixChunk), so the result is identical.
+template <bool gliding, bool mixing, bool ramping>
+void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const ChunkState& k, float& probe)
+{
+    const int n = (int) block.getNumSamples();
+    float* const left = block.getChannelPointer (0);
+    float* const right = block.getChannelPointer (1);
+    float* const lineL = ring.getLine (0);
+    float* const lineR = ring.getLine (1);
+    const int size = ring.getSize(), maxDelay = ring.getMaxDelay();
+    const auto& table = waveTables[waveIndex];
+
+    int wL = ring.getWritePos (0), wR = ring.getWritePos (1);
+    int delayL = lfoDelay[0], delayR = lfoDelay[1];
+    float fracL = lfoFraction[0], fracR = lfoFraction[1];
+    float hpL = highPassLp.state[0], hpR = highPassLp.state[1];
+    float lpL = lowPass.state[0], lpR = lowPass.state[1];
+    const float hpGain = highPassLp.gain, lpGain = lowPass.gain;
+    const float excScale = excursionScale, baseScale = delayScale;
+    const float d = k.depth, fbGain = k.feedback, sign = k.sign, offset = k.offset, wetScale = k.wetScale;
+    float wetGainJ = k.wetGain, dryGainJ = k.dryGain;
+    const double control = (double) delayControl, up = slide.rise, down = slide.fall;
+    double slewed = slide.state[0];
+    int countdown = updateCountdown;
+    Lfo l = lfo;
+    float zero = 0.0f;
+
+    for (int j = 0; j < n; ++j)
+    {
+        slewed = VxDelayTimeSlew::step (slewed, control, up, down);
+        const float ph0 = l.next<gliding>();
+
+        if (countdown > 1)
+        {
+            --countdown;
+        }
+        else
+        {
+            const float base = (float) (slewed * (double) baseScale);
+            const float ph1 = Lfo::offsetPhase<gliding> (ph0, offset);
+            combReadPoint (table.processSample (ph0) * d * excScale + base, maxDelay, delayL, fracL);
+            combReadPoint (table.processSample (ph1) * d * excScale + base, maxDelay, delayR, fracR);
+            countdown = 4;
+        }
+
+        if constexpr (ramping)
+        {
+            wetGainJ = k.wetRamp[j];
+            dryGainJ = k.dryRamp[j];
+        }
+
+        const float inL = left[j], inR = right[j];
+        const float yL = VxDelayRing::read (lineL, wL, delayL, fracL, size);
+        const float yR = VxDelayRing::read (lineR, wR, delayR, fracR, size);
+
+        // Feedback: high-pass (input minus a 55 Hz low-pass), then the low-pass.
+        const float uL = fbGain * yL * sign, uR = fbGain * yR * sign;
+        const float hL = uL - VxOnePoleTpt::step (uL, hpL, hpGain);
+        const float hR = uR - VxOnePoleTpt::step (uR, hpR, hpGain);
+        VxDelayRing::write (lineL, wL, inL + VxOnePoleTpt::step (hL, lpL, lpGain), size);
+        VxDelayRing::write (lineR, wR, inR + VxOnePoleTpt::step (hR, lpR, lpGain), size);
+
+        float outL = yL * wetScale, outR = yR * wetScale;
+        if constexpr (mixing)
+        {
+            outL = outL * wetGainJ + inL * dryGainJ;
+            outR = outR * wetGainJ + inR * dryGainJ;
+        }
+        left[j] = outL;
+        right[j] = outR;
+        zero += outL * 0.0f + outR * 0.0f; // stays 0 unless a sample is NaN or infinite
+    }
+
+    lfo.finishBlock<gliding> (l, n);
+    slide.state[0] = VxDelayTimeSlew::settle (slewed);
+    ring.setWritePos (0, wL);
+    ring.setWritePos (1, wR);
+    lfoDelay[0] = delayL;
+    lfoDelay[1] = delayR;
+    lfoFraction[0] = fracL;
+    lfoFraction[1] = fracR;
+    highPassLp.state[0] = hpL;
+    highPassLp.state[1] = hpR;
+    lowPass.state[0] = lpL;
+    lowPass.state[1] = lpR;
+    updateCountdown = countdown;
+    probe += zero;
+}
+
+void VxFxNode_ModFX::processStereoChunk (juce::dsp::AudioBlock<float>& block, float wetScale, float& probe)
+{
+    const int n = (int) block.getNumSamples();
+
+    ChunkState k {};
+    k.depth = depth.getNextValue();
+    k.feedback = feedback.getNextValue();
+    k.sign = polarity.getNextValue() - 1.0f;
+    k.offset = 0.5f * width.getNextValue();
+    k.wetScale = wetScale;
+
+    // The mix's first step decides: once the wet gain reaches 1 the wet signal stands alone.
+    const bool mixing = wetGain.getNextValue() < 1.0f;
+    const bool ramping = mixing && (wetGain.isSmoothing() || dryGain.isSmoothing());
+    if (ramping)
+    {
+        float* wet = gainBuffer.getWritePointer (0);
+        float* dry = gainBuffer.getWritePointer (1);
+        for (int j = 0; j < n; ++j)
+            wet[j] = wetGain.getNextValue();
+        for (int j = 0; j < n; ++j)
+            dry[j] = dryGain.getNextValue();
+        k.wetRamp = wet;
+        k.dryRamp = dry;
+    }
+    else
+    {
+        k.wetGain = wetGain.getTargetValue();
+        k.dryGain = dryGain.getTargetValue();
+    }
+
+    const bool gliding = lfo.glideCountdown >= 1;
+    if (! mixing)
+        gliding ? runStereo<true, false, false> (block, k, probe) : runStereo<false, false, false> (block, k, probe);
+    else if (ramping)
+        gliding ? runStereo<true, true, true> (block, k, probe) : runStereo<false, true, true> (block, k, probe);
+    else
+        gliding ? runStereo<true, true, false> (block, k, probe) : runStereo<false, true, false> (block, k, probe);
+}
+
 void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetScale)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -302,6 +491,19 @@ void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetSca
     auto stereo = block.getSubsetChannelBlock (0, juce::jmin<size_t> (2, block.getNumChannels()));
     if (stereo.getNumChannels() == 0)
         return;
+
+    if (stereo.getNumChannels() == 2 && ring.getNumLines() == 2)
+    {
+        float probe = 0.0f;
+        inPieces (stereo, (size_t) bufferSize,
+                  [this, wetScale, &probe] (Block& sub) { processStereoChunk (sub, wetScale, probe); });
+        if (probe != 0.0f)
+        {
+            stereo.clear();
+            clearMemory();
+        }
+        return;
+    }
 
     inPieces (stereo, (size_t) bufferSize, [this, wetScale] (Block& sub) { mixChunk (sub, wetScale); });
     silenceIfNonFinite (stereo);

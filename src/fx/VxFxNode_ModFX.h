@@ -4,8 +4,6 @@
 #include "fx/VxDelayRing.h"
 #include "fx/VxNodeHelpers.h"
 #include "fx/VxOnePoleTpt.h"
-#include "vx_dsp/VxPhasor.h"
-#include "vx_dsp/VxSlide.h"
 
 #include <atomic>
 
@@ -43,10 +41,67 @@ private:
         pendingMix = 1u << 5
     };
 
+    // The LFO's phase, 0..1, with a 10 ms rate glide; run inline, sample by sample, in the comb's loops.
+    struct Lfo
+    {
+        float sampleRate = 48000.0f, invSampleRate = 1.0f / 48000.0f;
+        float currentRate = 0.1f, targetRate = 0.1f, glideStep = 0.0f, phase = 0.0f;
+        int glideLength = 480, glideCountdown = 0;
+
+        void prepare (double rate);
+        void setRate (float f);
+        void jumpToRate (float f);
+        static float wrap (float x) noexcept;
+
+        // Blocks run on a copy (kept in registers): the phase this sample reads, then the step to the next.
+        // A block that starts gliding moves the rate every sample; one that starts without steps by a fixed
+        // increment, and the node's phase then ends on increment x block length past the block's start.
+        template <bool gliding>
+        float next() noexcept
+        {
+            const float out = phase;
+            if constexpr (gliding)
+            {
+                if (glideCountdown > 0)
+                {
+                    --glideCountdown;
+                    currentRate = glideCountdown == 0 ? targetRate : currentRate + glideStep;
+                }
+            }
+            phase = wrap (phase + currentRate * invSampleRate);
+            return out;
+        }
+
+        // The second channel's phase for a first-channel phase.
+        template <bool gliding>
+        static float offsetPhase (float first, float offset) noexcept
+        {
+            if constexpr (gliding)
+                return offset > 0.0f ? wrap (first + offset) : first;
+            else
+                return offset != 0.0f ? wrap (first + offset) : first;
+        }
+
+        // After a block of n samples run on `copy`.
+        template <bool gliding>
+        void finishBlock (const Lfo& copy, int n) noexcept
+        {
+            if constexpr (gliding)
+                *this = copy;
+            else
+                phase = wrap (currentRate * invSampleRate * (float) n + phase);
+        }
+    };
+
+    struct ChunkState;
+
     void allocateBuffers (int numSamples);
     void applyPending();
     void runBlock (juce::dsp::AudioBlock<float>& block, float wetScale);
     void mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale);
+    void processStereoChunk (juce::dsp::AudioBlock<float>& block, float wetScale, float& probe);
+    template <bool gliding, bool mixing, bool ramping>
+    void runStereo (juce::dsp::AudioBlock<float>& block, const ChunkState& k, float& probe);
     void clearLines();
 
     using Ramp = vxfx::Ramp;
@@ -66,12 +121,12 @@ private:
     VxOnePoleTpt highPassLp, lowPass;
 
     // Slewed in double precision: a float slew stalls short of its target (a few samples at 192 kHz).
-    vx::vxdsp::VxSlide<double> slide;
-    vx::vxdsp::VxPhasor<float> phasor;
+    VxDelayTimeSlew slide; // one channel
+    Lfo lfo;
     juce::dsp::LookupTableTransform<float> waveTables[2];
 
-    juce::AudioBuffer<float> dryBuffer, phaseBuffer;
-    juce::AudioBuffer<double> delayBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> gainBuffer; // per-sample wet and dry gains while they ramp
     int bufferSize = 0;
 
     std::atomic<float> rateTarget { 0.1f }, depthTarget { 0.5f }, widthTarget { 0.0f }, feedbackTarget { 0.5f },
