@@ -27,9 +27,7 @@ VxFxNode_Reverb::~VxFxNode_Reverb() = default;
 void VxFxNode_Reverb::allocateBuffers (int numSamples)
 {
     bufferSize = juce::jmax (1, numSamples);
-    dryBuffer.setSize (2, bufferSize, false, true, false);
     wetBuffer.setSize (2, bufferSize, false, true, false);
-    dryBuffer.clear();
     wetBuffer.clear();
 }
 
@@ -54,7 +52,6 @@ void VxFxNode_Reverb::reset()
 {
     diffuser.reset();
     tank.reset();
-    dryBuffer.clear();
 }
 
 void VxFxNode_Reverb::clearDelayBuf()
@@ -122,14 +119,32 @@ void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)
     if (channels == 0 || n == 0)
         return;
 
-    captureDry (dryBuffer, block);
+    // Only the first input channel reaches the reverb; it feeds both halves of the tank. The wet signal
+    // lives in its own buffer, so the block itself stays the dry signal until the mix.
+    auto* wetL = wetBuffer.getWritePointer (0);
+    auto* wetR = wetBuffer.getWritePointer (1);
+    std::copy (block.getChannelPointer (0), block.getChannelPointer (0) + n, wetL);
+    diffuser.process (wetL, n);
+    tank.process (wetL, wetL, wetL, wetR, n);
 
-    // Only the first input channel reaches the reverb; it feeds both halves of the tank.
-    juce::dsp::AudioBlock<float> wet (wetBuffer.getArrayOfWritePointers(), 2, (size_t) n);
-    wetBuffer.copyFrom (0, 0, block.getChannelPointer (0), n);
-    diffuser.processBlock (juce::dsp::ProcessContextReplacing<float> (wet));
-    wetBuffer.copyFrom (1, 0, wetBuffer, 0, 0, n);
-    tank.processBlock (juce::dsp::ProcessContextReplacing<float> (wet));
+    float* wet[2] = { wetL, wetR };
+
+    if (! (dryGain.isSmoothing() || wetGain.isSmoothing() || outGain.isSmoothing()))
+    {
+        const float dg = dryGain.getTargetValue(), wg = wetGain.getTargetValue(), og = outGain.getTargetValue();
+
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* out = block.getChannelPointer ((size_t) c);
+            const auto* w = wet[c];
+            for (int i = 0; i < n; ++i)
+                out[i] = w[i] * wg * og + out[i] * dg;
+        }
+        return;
+    }
+
+    auto* out0 = block.getChannelPointer (0);
+    auto* out1 = channels > 1 ? block.getChannelPointer (1) : nullptr;
 
     for (int i = 0; i < n; ++i)
     {
@@ -137,10 +152,8 @@ void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)
         const float wg = wetGain.getNextValue();
         const float og = outGain.getNextValue();
 
-        for (int c = 0; c < channels; ++c)
-        {
-            auto* out = block.getChannelPointer ((size_t) c);
-            out[i] = wetBuffer.getSample (c, i) * wg * og + dryBuffer.getSample (c, i) * dg;
-        }
+        out0[i] = wetL[i] * wg * og + out0[i] * dg;
+        if (out1 != nullptr)
+            out1[i] = wetR[i] * wg * og + out1[i] * dg;
     }
 }

@@ -38,7 +38,7 @@ private:
     void applyPending();
     void processChunk (juce::dsp::AudioBlock<float>& block);
 
-    juce::AudioBuffer<float> dryBuffer, wetBuffer;
+    juce::AudioBuffer<float> wetBuffer;
     int bufferSize = 0;
     vxfx::Ramp dryGain, wetGain, outGain;
 

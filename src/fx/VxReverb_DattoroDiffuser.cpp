@@ -26,6 +26,7 @@ void VxReverb_DattoroDiffuser::prepare (const juce::dsp::ProcessSpec& spec, doub
 
     sampleRate = (float) newRate;
     preDelay.initialise ((int) newRate, 1, 0);
+    preDelayKnown = false;
 
     // The all-passes keep their sample counts at every rate.
     for (size_t i = 0; i < allPasses.size(); ++i)
@@ -66,18 +67,27 @@ int VxReverb_DattoroDiffuser::preDelaySamplesFor (float x, double rate, int maxi
 
 void VxReverb_DattoroDiffuser::processBlock (const juce::dsp::ProcessContextReplacing<float>& context)
 {
+    auto block = context.getOutputBlock().getSingleChannelBlock (0);
+    process (block.getChannelPointer (0), (int) block.getNumSamples());
+}
+
+void VxReverb_DattoroDiffuser::process (float* data, int n) noexcept
+{
     if (preChanged.exchange (false))
         preRamp.setTargetValue (preTarget.load());
 
+    // The pre-delay's exponential only runs while its ramp moves.
+    const bool moving = preRamp.isSmoothing() || ! preDelayKnown;
     const float x = preRamp.getNextValue();
-    preDelay.setDelay (preDelaySamplesFor (x, sampleRate, preDelay.getMaximumDelay()));
-
-    auto block = context.getOutputBlock().getSingleChannelBlock (0);
-    auto* data = block.getChannelPointer (0);
-    const int n = (int) block.getNumSamples();
+    if (moving)
+    {
+        preDelay.setDelay (preDelaySamplesFor (x, sampleRate, preDelay.getMaximumDelay()));
+        preDelayKnown = true;
+    }
 
     preDelay.process (data, n);
 
+    juce::dsp::AudioBlock<float> block (&data, 1, (size_t) n);
     juce::dsp::ProcessContextReplacing<float> mono (block);
     lowPass.process (mono);
 

@@ -47,16 +47,29 @@ public:
         const int size = (int) ring.size();
         int w = writePos;
 
-        for (int i = 0; i < numSamples; ++i)
+        // In stretches where neither the read nor the write position wraps.
+        while (numSamples > 0)
         {
             int r = w - currentDelay;
             if (r < 0)
                 r += size;
-            const T x = data[i];
-            data[i] = ring[(size_t) r];
-            ring[(size_t) w] = x;
-            if (++w >= size)
+
+            const int m = std::min ({ numSamples, size - w, size - r });
+            T* rd = ring.data() + r;
+            T* wr = ring.data() + w;
+
+            for (int i = 0; i < m; ++i)
+            {
+                const T x = data[i];
+                data[i] = rd[i];
+                wr[i] = x;
+            }
+
+            w += m;
+            if (w >= size)
                 w = 0;
+            data += m;
+            numSamples -= m;
         }
 
         writePos = w;
@@ -86,6 +99,7 @@ public:
 
     // Processes the context's first channel in place.
     void processBlock (const juce::dsp::ProcessContextReplacing<float>& context);
+    void process (float* data, int numSamples) noexcept;
 
     int getPreDelaySamples() const noexcept { return preDelay.getDelay(); }
     int getMaximumPreDelay() const noexcept { return preDelay.getMaximumDelay(); }
@@ -106,4 +120,5 @@ private:
 
     std::atomic<float> preTarget { 0.0f };
     std::atomic<bool> preChanged { false };
+    bool preDelayKnown = false;   // the pre-delay matches the ramp's resting value
 };

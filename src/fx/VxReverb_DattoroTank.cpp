@@ -102,7 +102,7 @@ float VxReverb_DattoroTank::dampCutoffFor (float c) const
     return 200.0f + (top - 200.0f) * c;
 }
 
-void VxReverb_DattoroTank::processBlock (const juce::dsp::ProcessContextReplacing<float>& context)
+void VxReverb_DattoroTank::updateControls() noexcept
 {
     applyPending();
 
@@ -116,36 +116,82 @@ void VxReverb_DattoroTank::processBlock (const juce::dsp::ProcessContextReplacin
         damping.setCutoff (dampCutoffFor (dampControl.getCurrentValue()));
         cutoffPending = false;
     }
+}
 
-    const float k = decay.getNextValue();
-
+void VxReverb_DattoroTank::processBlock (const juce::dsp::ProcessContextReplacing<float>& context)
+{
     auto& block = context.getOutputBlock();
     if (block.getNumChannels() < 2)
+    {
+        // The controls still move once per block.
+        updateControls();
+        decay.getNextValue();
         return;
+    }
 
     auto* left = block.getChannelPointer (0);
     auto* right = block.getChannelPointer (1);
-    const int n = (int) block.getNumSamples();
+    process (left, right, left, right, (int) block.getNumSamples());
+}
+
+void VxReverb_DattoroTank::process (const float* inL, const float* inR, float* outL, float* outR,
+                                    int numSamples) noexcept
+{
+    updateControls();
+    const float k = decay.getNextValue();
+
     const float g = damping.gain;
     float sL = damping.state[0], sR = damping.state[1];
     float toL = crossToLeft, toR = crossToRight;
 
-    for (int i = 0; i < n; ++i)
+    // The tank runs in stretches no longer than any of its delays: within one, every delayed value was
+    // written before the stretch, so each element does its whole stretch at once. The arithmetic and its
+    // order per sample are those of the sample-by-sample loop:
+    //   aL = modApfL (inL + toL); dL = delayL (aL); lL = damp (dL); bL = apfL (k lL); toR = k bL; outL = bL
+    // (and mirrored), where toL and toR carry over to the next sample.
+    constexpr int piece = 64;
+    const int fixedLimit = std::min ({ piece, delayL.getLength(), delayR.getLength(), apfL.getLength(),
+                                       apfR.getLength() });
+    float dL[piece], dR[piece], xL[piece], xR[piece], aL[piece], aR[piece];
+
+    int done = 0;
+    while (done < numSamples)
     {
-        const float aL = modApfL.processSample (left[i] + toL);
-        const float aR = modApfR.processSample (right[i] + toR);
-        const float dL = delayL.processSample (aL);
-        const float dR = delayR.processSample (aR);
+        const int runL = modApfL.beginRun();
+        const int runR = modApfR.beginRun();
+        const int n = std::max (1, std::min ({ numSamples - done, fixedLimit, runL, runR,
+                                               modApfL.getCurrentDelay(), modApfR.getCurrentDelay() }));
 
-        const float lL = VxOnePoleTpt::step (dL, sL, g);
-        const float lR = VxOnePoleTpt::step (dR, sR, g);
+        delayL.peekBlock (dL, n);
+        delayR.peekBlock (dR, n);
 
-        const float bL = apfL.processSample (k * lL);
-        const float bR = apfR.processSample (k * lR);
-        toR = k * bL;
-        toL = k * bR;
-        left[i] = bL;
-        right[i] = bR;
+        for (int i = 0; i < n; ++i)
+        {
+            dL[i] = k * VxOnePoleTpt::step (dL[i], sL, g);
+            dR[i] = k * VxOnePoleTpt::step (dR[i], sR, g);
+        }
+
+        apfL.process (dL, n);   // now bL
+        apfR.process (dR, n);   // now bR
+
+        xL[0] = inL[done] + toL;
+        xR[0] = inR[done] + toR;
+        for (int i = 1; i < n; ++i)
+        {
+            xL[i] = inL[done + i] + k * dR[i - 1];
+            xR[i] = inR[done + i] + k * dL[i - 1];
+        }
+        toL = k * dR[n - 1];
+        toR = k * dL[n - 1];
+
+        modApfL.finishRun (xL, aL, n);
+        modApfR.finishRun (xR, aR, n);
+        delayL.pushBlock (aL, n);
+        delayR.pushBlock (aR, n);
+
+        std::copy (dL, dL + n, outL + done);
+        std::copy (dR, dR + n, outR + done);
+        done += n;
     }
 
     damping.state[0] = sL;

@@ -60,6 +60,33 @@ public:
         return y;
     }
 
+    // Block access: the ring from the current position up to where it wraps.
+    T* head() noexcept { return line.data() + pos; }
+    int untilWrap() const noexcept { return length - pos; }
+    void advance (int k) noexcept
+    {
+        pos += k;
+        while (pos >= length)
+            pos -= length;
+    }
+
+    // The next n outputs (n at most the length, so none of them is one of the pushes that follow).
+    void peekBlock (T* out, int n) const noexcept
+    {
+        const int first = std::min (n, length - pos);
+        std::copy (line.data() + pos, line.data() + pos + first, out);
+        std::copy (line.data(), line.data() + (n - first), out + first);
+    }
+
+    // Pushes n samples (n at most the length).
+    void pushBlock (const T* in, int n) noexcept
+    {
+        const int first = std::min (n, length - pos);
+        std::copy (in, in + first, line.data() + pos);
+        std::copy (in + first, in + n, line.data());
+        advance (n);
+    }
+
     int getLength() const noexcept { return length; }
 
 private:
@@ -105,10 +132,30 @@ public:
         return z + gain * w;
     }
 
+    // Same arithmetic as processSample, run over the stretches between wraps of the ring: each slot is
+    // read before it is written, so the loop has no dependence from sample to sample.
     void process (T* data, int numSamples) noexcept
     {
-        for (int i = 0; i < numSamples; ++i)
-            data[i] = processSample (data[i]);
+        const T g = gain;
+
+        while (numSamples > 0)
+        {
+            const int m = std::min (numSamples, line.untilWrap());
+            T* __restrict z = line.head();
+            T* __restrict x = data;
+
+            for (int i = 0; i < m; ++i)
+            {
+                const T zi = z[i];
+                const T w = x[i] - g * zi;
+                z[i] = w;
+                x[i] = zi + g * w;
+            }
+
+            line.advance (m);
+            data += m;
+            numSamples -= m;
+        }
     }
 
     int getLength() const noexcept { return line.getLength(); }
@@ -174,16 +221,7 @@ public:
 
         const int before = countdown--;
         if (before <= 1)
-        {
-            const double rate = std::max (1000.0, sampleRate);
-            const double m = (double) lfoTable.processSample (phase);
-            const double f = (m * excursion + base) * rate;
-            const int size = (int) ring.size();
-            const double fl = std::floor (f);
-            intDelay = juce::jlimit (1, size - 1 - 1, (int) fl);
-            fraction = (T) juce::jlimit (0.0, 1.0, f - fl);
-            countdown = 64;
-        }
+            updateDelay();
 
         const int size = (int) ring.size();
         int i0 = writePos - intDelay;
@@ -203,12 +241,96 @@ public:
         return d - gain * w;
     }
 
+    // Block form of processSample in two steps. beginRun steps the LFO for the next sample (moving the delay
+    // when due) and returns how many samples, that one included, keep the current delay; finishRun then
+    // processes n of them (1 <= n <= that count and n <= the current delay, so every read is of a sample
+    // written before the run).
+    int beginRun() noexcept
+    {
+        phase += phaseInc;
+        if (phase >= T (1))
+            phase -= T (1);
+
+        const int before = countdown--;
+        if (before <= 1)
+            updateDelay();
+
+        return std::max (1, countdown);
+    }
+
+    void finishRun (const T* in, T* out, int n) noexcept
+    {
+        for (int i = 1; i < n; ++i)
+        {
+            phase += phaseInc;
+            if (phase >= T (1))
+                phase -= T (1);
+        }
+        countdown -= n - 1;
+
+        const int size = (int) ring.size();
+        const T g = gain, fr = fraction;
+
+        while (n > 0)
+        {
+            int i0 = writePos - intDelay;
+            if (i0 < 0)
+                i0 += size;
+            int i1 = i0 - 1;
+            if (i1 < 0)
+                i1 += size;
+
+            const int m = std::min ({ n, (int) runPiece, size - writePos, size - i0, size - i1 });
+
+            // All reads first: the run writes only slots that are read before they are written.
+            T d[runPiece];
+            {
+                const T* r0 = ring.data() + i0;
+                const T* r1 = ring.data() + i1;
+                for (int i = 0; i < m; ++i)
+                    d[i] = r0[i] + (r1[i] - r0[i]) * fr;
+            }
+
+            T* __restrict wr = ring.data() + writePos;
+            const T* __restrict x = in;
+            T* __restrict y = out;
+
+            for (int i = 0; i < m; ++i)
+            {
+                const T w = x[i] + g * d[i];
+                wr[i] = w;
+                y[i] = d[i] - g * w;
+            }
+
+            writePos += m;
+            if (writePos >= size)
+                writePos = 0;
+            in += m;
+            out += m;
+            n -= m;
+        }
+    }
+
     int getLength() const noexcept { return length; }
     int getRingSize() const noexcept { return (int) ring.size(); }
     int getCurrentDelay() const noexcept { return intDelay; }
     T getPhase() const noexcept { return phase; }
 
 private:
+    static constexpr int runPiece = 64;
+
+    void updateDelay() noexcept
+    {
+        const double rate = std::max (1000.0, sampleRate);
+        const double m = (double) lfoTable.processSample (phase);
+        const double f = (m * excursion + base) * rate;
+        const int size = (int) ring.size();
+        const double fl = std::floor (f);
+        intDelay = juce::jlimit (1, size - 1 - 1, (int) fl);
+        fraction = (T) juce::jlimit (0.0, 1.0, f - fl);
+        countdown = 64;
+    }
+
     double sampleRate = 44100.0;
     double delayTime = 0.01;
     T gain = T (0.7);
@@ -242,6 +364,9 @@ public:
     // Processes channels 0 (left) and 1 (right) of the block in place; the block must have two channels.
     void processBlock (const juce::dsp::ProcessContextReplacing<float>& context);
 
+    // The same on separate pointers; inputs may be the same channel and may be the outputs.
+    void process (const float* inL, const float* inR, float* outL, float* outR, int numSamples) noexcept;
+
     float getDampingCutoff() const noexcept { return damping.cutoff; }
     float getCurrentDecay() const noexcept { return decay.getCurrentValue(); }
     double getSampleRate() const noexcept { return spec.sampleRate; }
@@ -256,6 +381,7 @@ public:
 private:
     void makeElements();
     void applyPending();
+    void updateControls() noexcept;
     float dampCutoffFor (float c) const;
 
     juce::dsp::ProcessSpec spec { 10000.0, 512, 2 };
