@@ -225,3 +225,46 @@ TEST (ReverbNode, PreDelayRingStartsEmptyAfterReturningToZero)
     for (int i = 100; i < 150; ++i)
         ASSERT_EQ (z[(size_t) i], 0.25f) << i;
 }
+
+// The tank and the all-passes run in stretches between ring wraps and LFO steps; with the controls at rest the
+// output must be the same sample for sample at every block size (block size 1 is the plain per-sample loop),
+// through many wraps of every ring, at every rate. (The input never rests: the input low-pass flushes a tiny
+// state at block ends.)
+TEST (ReverbNode, SameOutputAtEveryBlockSizeAndRate)
+{
+    for (double rate : { 22050.0, 44100.0, 96000.0, 192000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const int length = (int) (0.6 * rate);
+        auto input = makeBuffer (2, length);
+        fillNoise (input, 0.3f, 7);
+
+        std::vector<juce::AudioBuffer<float>> outputs;
+        for (int blockSize : { 1, 3, 64, 127, 512, 1000 })
+        {
+            VxFxNode_Reverb node;
+            setParam (node, "fx_rev_pre", 0.2f);
+            setParam (node, "fx_rev_dec", 0.9f);
+            setParam (node, "fx_rev_damp", 0.3f);
+            setParam (node, "fx_rev_gain", 0.4f);
+            setParam (node, "fx_rev_mix", 0.7f);
+            node.prepareToPlay (rate, 512);
+
+            auto out = input;
+            render (node, out, blockSize);
+            EXPECT_TRUE (allFinite (out)) << "block " << blockSize;
+            outputs.push_back (out);
+        }
+
+        for (size_t k = 1; k < outputs.size(); ++k)
+            for (int c = 0; c < 2; ++c)
+            {
+                int firstDiff = -1;
+                for (int i = 0; i < length && firstDiff < 0; ++i)
+                    if (outputs[k].getSample (c, i) != outputs[0].getSample (c, i))
+                        firstDiff = i;
+                EXPECT_EQ (firstDiff, -1) << "case " << k << ", channel " << c;
+            }
+        EXPECT_GT (energy (outputs[0], 0, length / 4, length / 2), 1.0e-3);
+    }
+}
