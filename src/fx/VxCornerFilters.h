@@ -3,6 +3,7 @@
 #include <atomic>
 #include "fx/VxNodeHelpers.h"
 #include "fx/VxStereoIir.h"
+#include "fx/VxFxKernels.h"
 
 // First-order high-pass then low-pass, each corner set by a control value 0..1 that glides one ramp step
 // per block. The controls may be set from any thread; everything else belongs to the audio thread
@@ -67,6 +68,29 @@ public:
     void process (float* const* channels, size_t numChannels, size_t numSamples) noexcept
     {
         filters.process (channels, numChannels, numSamples);
+    }
+
+    // Filters channels 0..numChannels-1 in place and mixes each with its dry copy as vxfx::mixInDry does:
+    // once the wet gain reaches 1 (one step taken to see) the wet signal stands alone, else every sample
+    // becomes wet x wetGain + dry x dryGain, both ramps one step per sample. The scratch buffers hold
+    // numSamples each. Both forms of the block hold numChannels channels, at most the prepared ones.
+    void processAndMix (float* const* wet, const float* const* dry, size_t numChannels, size_t numSamples,
+                        vxfx::Ramp& wetGain, vxfx::Ramp& dryGain, float* wetScratch, float* dryScratch) noexcept
+    {
+        if (wetGain.getNextValue() >= 1.0f)
+        {
+            filters.process (wet, numChannels, numSamples);
+            return;
+        }
+
+        const auto w = vxfx::kernels::takeRamp (wetGain, wetScratch, numSamples);
+        const auto d = vxfx::kernels::takeRamp (dryGain, dryScratch, numSamples);
+
+        filters.process (wet, numChannels, numSamples, [&] (__m128 y, size_t c, size_t i, auto stereo)
+        {
+            const auto dryFrame = vxfx::iir_detail::loadFrame (dry[c], stereo ? dry[c + 1] : nullptr, i, stereo);
+            return _mm_add_ps (_mm_mul_ps (y, _mm_set1_ps (w.at (i))), _mm_mul_ps (dryFrame, _mm_set1_ps (d.at (i))));
+        });
     }
 
     void reset() noexcept

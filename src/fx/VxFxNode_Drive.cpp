@@ -37,6 +37,9 @@ void VxFxNode_Drive::initialize()
 
     dryBuffer.setSize ((int) spec.numChannels, maxBlock);
     dryBuffer.clear();
+    rampScratch.setSize (3, maxBlock);
+    wetPointers.assign (spec.numChannels, nullptr);
+    dryPointers.assign (spec.numChannels, nullptr);
 }
 
 void VxFxNode_Drive::parameterChanged (const juce::String& id, float value)
@@ -56,7 +59,14 @@ void VxFxNode_Drive::parameterChanged (const juce::String& id, float value)
 void VxFxNode_Drive::pullTargets() noexcept
 {
     const auto d = driveValue.load (std::memory_order_relaxed);
-    drive.setTargetValue (1.0f + 29.0f * std::pow (d, 1.3f));
+
+    if (d != mappedDriveValue)
+    {
+        mappedDriveValue = d;
+        mappedDrive = 1.0f + 29.0f * std::pow (d, 1.3f);
+    }
+
+    drive.setTargetValue (mappedDrive);
     trim.setTargetValue (1.0f - 0.5f * d);
     const auto mix = mixValue.load (std::memory_order_relaxed);
     dryGain.setTargetValue (1.0f - mix);
@@ -77,6 +87,9 @@ void VxFxNode_Drive::prepareToPlay (double newSampleRate, int maximumBlockSize)
 
     dryBuffer.setSize (preparedChannels, maxBlock);
     dryBuffer.clear();
+    rampScratch.setSize (3, maxBlock);
+    wetPointers.assign ((size_t) preparedChannels, nullptr);
+    dryPointers.assign ((size_t) preparedChannels, nullptr);
     reset();
 }
 
@@ -96,12 +109,21 @@ void VxFxNode_Drive::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 
     const auto dry = captureDry (dryBuffer, audio);
 
-    juce::dsp::ProcessContextReplacing<float> context (audio);
-    shaper.processBlock (context, drive.getNextValue());
-    audio.multiplyBy (trim);
-    filters.process (context);
+    // The shaper stage of SDrive::processBlock (with its sine) and the trim, in one pass per channel.
+    const auto a = drive.getNextValue() * shaper.k;
+    const auto c = a < 0.01f ? 0.01f : juce::jmin (shaper.pi / 2.0f, a);
+    const auto invS = 1.0f / shaper.shaper (c);
+    const auto trimRun = vxfx::kernels::takeRamp (trim, rampScratch.getWritePointer (0), numSamples);
 
-    mixInDry (audio, dry, wetGain, dryGain);
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        wetPointers[ch] = audio.getChannelPointer (ch);
+        dryPointers[ch] = dry.getChannelPointer (ch);
+        vxfx::kernels::driveShaper (wetPointers[ch], numSamples, a, invS, SDrive<float>::argumentLimit, trimRun);
+    }
+
+    filters.processAndMix (wetPointers.data(), dryPointers.data(), channels, numSamples, wetGain, dryGain,
+                           rampScratch.getWritePointer (1), rampScratch.getWritePointer (2));
 }
 
 void VxFxNode_Drive::processInPlace (juce::dsp::AudioBlock<float>& block) noexcept

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <vector>
 #include "fx/VxInPlaceNode.h"
 #include "fx/VxCornerFilters.h"
 
@@ -90,8 +91,15 @@ private:
     // Parameter values (0..1), mapped on the audio thread so that pairs taken from one value stay together.
     std::atomic<float> driveValue { 0.0f }, mixValue { 1.0f };
 
+    // The drive target is a power of the parameter: worked out again only when the parameter moves.
+    float mappedDriveValue = -1.0f, mappedDrive = 1.0f;
+
     VxCornerFilters filters;
     juce::AudioBuffer<float> dryBuffer;
+    // Per-sample values of the trim and mix ramps while they move.
+    juce::AudioBuffer<float> rampScratch;
+    std::vector<float*> wetPointers;
+    std::vector<const float*> dryPointers;
 
     int maxBlock = 512;
     int preparedChannels = 2;

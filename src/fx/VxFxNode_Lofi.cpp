@@ -48,6 +48,7 @@ void VxFxNode_Lofi::initialize()
         buffer->setSize (stateChannels, maxBlock);
 
     dryBuffer.setSize ((int) spec.numChannels, maxBlock);
+    rampScratch.setSize (3, maxBlock);
     reset();
 }
 
@@ -99,6 +100,7 @@ void VxFxNode_Lofi::prepareToPlay (double newSampleRate, int maximumBlockSize)
         buffer->setSize (stateChannels, maxBlock);
 
     dryBuffer.setSize (preparedChannels, maxBlock);
+    rampScratch.setSize (3, maxBlock);
     reset();
 }
 
@@ -162,23 +164,6 @@ void VxFxNode_Lofi::runHeldModulator (float* const* channels, int numChannels, i
     }
 }
 
-void VxFxNode_Lofi::processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
-{
-    const auto lm = juce::jmax (levels, 2.0f);
-    const auto invL = 1.0f / levels;
-
-    for (int c = 0; c < numChannels; ++c)
-    {
-        auto* x = channels[c];
-
-        for (int j = 0; j < numSamples; ++j)
-        {
-            const auto v = x[j];
-            x[j] = (v > -0.01f && v < 0.01f) ? 0.0f : signOf (v) * std::round (std::abs (v) * lm) * invL;
-        }
-    }
-}
-
 void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept
 {
     const auto* r = startDithered (numChannels, numSamples, dither);
@@ -189,7 +174,7 @@ void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer1 (float* const* channels, i
     {
         const auto v = x - previous[c] + integrator[c];
         integrator[c] = std::abs (v) < 0.0001f ? leak * v : v;
-        return signOf (v) * std::round (r[j] + std::abs (v) * lm) * invL;
+        return signOf (v) * vxfx::kernels::roundHalfAway (r[j] + std::abs (v) * lm) * invL;
     });
 }
 
@@ -235,10 +220,10 @@ void VxFxNode_Lofi::processBlock_DeltaSigmaQuantizer2 (float* const* channels, i
 }
 
 void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChannels, int numSamples,
-                                           bool contextScaling) noexcept
+                                           bool contextScaling, Ramp* gainAfter) noexcept
 {
     // The flag first: a mode stored before its flag is then never missed.
-    if (modeChanged.exchange (false))
+    if (modeChanged.load (std::memory_order_relaxed) && modeChanged.exchange (false))
     {
         for (int c = 0; c < stateChannels; ++c)
             integrator[c] = previous[c] = 0.0f;
@@ -257,6 +242,25 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
     const auto before = contextScaling ? 0.5f : 0.7f;
     const auto after = contextScaling ? 2.0f : 1.4f;
 
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const auto n = (size_t) numSamples;
+    const auto gainRun = gainAfter != nullptr ? vxfx::kernels::takeRamp (*gainAfter, rampScratch.getWritePointer (0), n)
+                                              : vxfx::kernels::RampRun {};
+
+    if (mode == 0)
+    {
+        // Scalings, rounding and gain in one pass.
+        const auto lm = juce::jmax (levels, 2.0f);
+        const auto invL = 1.0f / levels;
+
+        for (int c = 0; c < numChannels; ++c)
+            vxfx::kernels::roundingQuantiser (channels[c], n, scaled, before, after, lm, invL, gainRun);
+
+        return;
+    }
+
     if (scaled)
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::multiply (channels[c], before, numSamples);
@@ -265,13 +269,17 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
     {
         case 1:  processBlock_DeltaSigmaQuantizer1 (channels, numChannels, numSamples); break;
         case 2:  processBlock_NormalQuantizer2 (channels, numChannels, numSamples); break;
-        case 3:  processBlock_DeltaSigmaQuantizer2 (channels, numChannels, numSamples); break;
-        default: processNormalQuantizer1 (channels, numChannels, numSamples); break;
+        default: processBlock_DeltaSigmaQuantizer2 (channels, numChannels, numSamples); break;
     }
 
     if (scaled)
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::multiply (channels[c], after, numSamples);
+
+    if (gainAfter != nullptr)
+        for (int c = 0; c < numChannels; ++c)
+            for (size_t i = 0; i < n; ++i)
+                channels[c][i] *= gainRun.at (i);
 }
 
 void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept
@@ -295,13 +303,15 @@ void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool cont
     for (size_t ch = 0; ch < channels; ++ch)
         pointers[ch] = audio.getChannelPointer (ch);
 
-    processQuantiserStage (pointers, (int) channels, (int) numSamples, contextScaling);
+    processQuantiserStage (pointers, (int) channels, (int) numSamples, contextScaling, &gain);
 
-    audio.multiplyBy (gain);
+    const float* dryPointers[stateChannels] = {};
 
-    filters.process (juce::dsp::ProcessContextReplacing<float> (audio));
+    for (size_t ch = 0; ch < channels; ++ch)
+        dryPointers[ch] = dry.getChannelPointer (ch);
 
-    mixInDry (audio, dry, wetGain, dryGain);
+    filters.processAndMix (pointers, dryPointers, channels, numSamples, wetGain, dryGain,
+                           rampScratch.getWritePointer (1), rampScratch.getWritePointer (2));
 }
 
 void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept

@@ -18,6 +18,7 @@ public:
     void clearMemory() override;
 
     using OrletProcBase::processBlock;
+    using Ramp = vxfx::Ramp;
     void process (const juce::dsp::ProcessContextReplacing<float>& context) override;
     void processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi) override;
     void parameterChanged (const juce::String& id, float value) override;
@@ -25,8 +26,9 @@ public:
     // The quantiser stage of a block: clears the modulators after a mode change, scales by 0.7, quantises
     // by mode and scales by 1.4. At most two channels and the prepared block size.
     // The context entry scales by 0.5 and 2 instead, and only around the dithered modes 2 and 3.
+    // With gainAfter the stage ends with that ramp's gain, as AudioBlock::multiplyBy (ramp) applies it.
     void processQuantiserStage (float* const* channels, int numChannels, int numSamples,
-                                bool contextScaling = false) noexcept;
+                                bool contextScaling = false, Ramp* gainAfter = nullptr) noexcept;
 
     void processBlock_DeltaSigmaQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
     void processBlock_NormalQuantizer2 (float* const* channels, int numChannels, int numSamples) noexcept;
@@ -37,8 +39,6 @@ public:
     static float lowPassHz (float control, double sampleRate) noexcept;
 
 private:
-    using Ramp = vxfx::Ramp;
-
     static constexpr int stateChannels = 2;
     static constexpr float leak = 0.95f;
     static constexpr int startBits = 16;   // beyond the parameter's 2..14, with its own dither of 0.001
@@ -51,7 +51,6 @@ private:
     // The delta-sigma loop: modulate (x, channel, index) gives each output, held for `hold` samples.
     template <typename Modulator>
     void runHeldModulator (float* const* channels, int numChannels, int numSamples, Modulator&& modulate) noexcept;
-    void processNormalQuantizer1 (float* const* channels, int numChannels, int numSamples) noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
     void processAll (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept;
 
@@ -73,6 +72,8 @@ private:
     float (*fRound) (float) = [] (float x) { return std::floor (x + 0.5f); };
 
     juce::AudioBuffer<float> signBuffer, magnitudeBuffer, ditherBuffer, dryBuffer;
+    // Per-sample values of the gain and mix ramps while they move.
+    juce::AudioBuffer<float> rampScratch;
     Ramp gain, dryGain, wetGain;
     juce::Random random;
     VxCornerFilters filters;

@@ -100,19 +100,33 @@ public:
     // Filters channels 0..numChannels-1 in place (at most the prepared count).
     void process (float* const* data, size_t numChannels, size_t numSamples) noexcept
     {
-        process ([data] (size_t c) { return data[c]; }, numChannels, numSamples);
+        run ([data] (size_t c) { return data[c]; }, numChannels, numSamples, NoTail {});
+    }
+
+    // The same, with tail (y, firstChannel, index, std::bool_constant<stereo>) -> what is stored, applied
+    // to each output frame of a channel pair (or of a last single channel, lane 0) before it is stored.
+    template <typename Tail>
+    void process (float* const* data, size_t numChannels, size_t numSamples, Tail&& tail) noexcept
+    {
+        run ([data] (size_t c) { return data[c]; }, numChannels, numSamples, tail);
     }
 
     // The same for a juce::dsp::AudioBlock (or anything with getChannelPointer and getNumSamples).
     template <typename BlockType>
     void processBlock (BlockType& block, size_t numChannels) noexcept
     {
-        process ([&block] (size_t c) { return block.getChannelPointer (c); }, numChannels, block.getNumSamples());
+        run ([&block] (size_t c) { return block.getChannelPointer (c); }, numChannels, block.getNumSamples(), NoTail {});
     }
 
 private:
-    template <typename ChannelFn>
-    void process (ChannelFn&& channel, size_t numChannels, size_t numSamples) noexcept
+    struct NoTail
+    {
+        template <typename Stereo>
+        __m128 operator() (__m128 y, size_t, size_t, Stereo) const noexcept { return y; }
+    };
+
+    template <typename ChannelFn, typename Tail>
+    void run (ChannelFn&& channel, size_t numChannels, size_t numSamples, Tail&& tail) noexcept
     {
         numChannels = numChannels < channels ? numChannels : channels;
 
@@ -121,18 +135,18 @@ private:
 
         size_t c = 0;
         for (; c + 1 < numChannels; c += 2)
-            processPair<true> (channel (c), channel (c + 1), c, numSamples);
+            processPair<true> (channel (c), channel (c + 1), c, numSamples, tail);
 
         if (c < numChannels)
-            processPair<false> (channel (c), nullptr, c, numSamples);
+            processPair<false> (channel (c), nullptr, c, numSamples, tail);
     }
 
     // States of a channel pair: section s, state k, channel ch at ((s * statesPerSection + k) * 2 + ch),
     // pairs of channels one after another.
     static constexpr size_t stride = NumSections * statesPerSection;
 
-    template <bool Stereo>
-    void processPair (float* l, float* r, size_t firstChannel, size_t numSamples) noexcept
+    template <bool Stereo, typename Tail>
+    void processPair (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
         float* st = state.data() + firstChannel * stride;
@@ -178,7 +192,7 @@ private:
                 x = y;
             }
 
-            storeFrame (x, l, r, i, Stereo);
+            storeFrame (tail (x, firstChannel, i, std::bool_constant<Stereo> {}), l, r, i, Stereo);
         }
 
         for (size_t s = 0; s < NumSections; ++s)
