@@ -86,6 +86,18 @@ public:
         const auto w = vxfx::kernels::takeRamp (wetGain, wetScratch, numSamples);
         const auto d = vxfx::kernels::takeRamp (dryGain, dryScratch, numSamples);
 
+        if (w.values == nullptr && d.values == nullptr)
+        {
+            const auto wetFactor = _mm_set1_ps (w.constant), dryFactor = _mm_set1_ps (d.constant);
+
+            filters.process (wet, numChannels, numSamples, [&] (__m128 y, size_t c, size_t i, auto stereo)
+            {
+                const auto dryFrame = vxfx::iir_detail::loadFrame (dry[c], stereo ? dry[c + 1] : nullptr, i, stereo);
+                return _mm_add_ps (_mm_mul_ps (y, wetFactor), _mm_mul_ps (dryFrame, dryFactor));
+            });
+            return;
+        }
+
         filters.process (wet, numChannels, numSamples, [&] (__m128 y, size_t c, size_t i, auto stereo)
         {
             const auto dryFrame = vxfx::iir_detail::loadFrame (dry[c], stereo ? dry[c + 1] : nullptr, i, stereo);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <emmintrin.h>
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
 // Per-sample work of the lo-fi and drive nodes, four samples at a time. Every value is computed with the
 // same operations in the same order as the plain forms they replace (named at each function), so the output
@@ -21,7 +22,6 @@ struct RampRun
 
     float at (size_t i) const noexcept { return values != nullptr ? values[i] : constant; }
     __m128 four (size_t i) const noexcept { return values != nullptr ? _mm_loadu_ps (values + i) : _mm_set1_ps (constant); }
-    __m128 one (size_t i) const noexcept { return _mm_set1_ps (at (i)); }
 };
 
 inline RampRun takeRamp (Ramp& ramp, float* scratch, size_t numSamples) noexcept
@@ -66,28 +66,18 @@ inline __m128 roundNonNegative (__m128 a) noexcept
     return select (whole, a, _mm_add_ps (t, up));
 }
 
-// Runs fn (four samples) -> four samples over data in place; the last partial group through a padded copy.
-template <typename Fn>
-void inFours (float* data, size_t numSamples, Fn&& fn) noexcept
+// Runs vectorFn (four samples, index) -> four samples over data in place, and scalarFn (sample, index) on a
+// last partial group.
+template <typename VectorFn, typename ScalarFn>
+void inFours (float* data, size_t numSamples, VectorFn&& vectorFn, ScalarFn&& scalarFn) noexcept
 {
     size_t i = 0;
 
     for (; i + 4 <= numSamples; i += 4)
-        _mm_storeu_ps (data + i, fn (_mm_loadu_ps (data + i), i));
+        _mm_storeu_ps (data + i, vectorFn (_mm_loadu_ps (data + i), i));
 
-    if (i < numSamples)
-    {
-        alignas (16) float rest[4] = {};
-        const auto n = numSamples - i;
-
-        for (size_t j = 0; j < n; ++j)
-            rest[j] = data[i + j];
-
-        _mm_store_ps (rest, fn (_mm_load_ps (rest), i));
-
-        for (size_t j = 0; j < n; ++j)
-            data[i + j] = rest[j];
-    }
+    for (; i < numSamples; ++i)
+        data[i] = scalarFn (data[i], i);
 }
 } // namespace detail
 
@@ -105,17 +95,6 @@ inline void roundingQuantiser (float* data, size_t numSamples, bool scaled, floa
     const auto vLm = _mm_set1_ps (lm), vInvL = _mm_set1_ps (invL);
     const auto low = _mm_set1_ps (-0.01f), high = _mm_set1_ps (0.01f);
 
-    // A partial last group reads gain values past the run: they land in padding lanes only, but must exist.
-    alignas (16) float gainTail[4] = {};
-    RampRun g = gain;
-
-    if (gain.values != nullptr && numSamples % 4 != 0)
-    {
-        const auto start = numSamples - numSamples % 4;
-        for (size_t j = start; j < numSamples; ++j)
-            gainTail[j - start] = gain.values[j];
-    }
-
     inFours (data, numSamples, [&] (__m128 x, size_t i)
     {
         const auto v = scaled ? _mm_mul_ps (x, vBefore) : x;
@@ -123,9 +102,14 @@ inline void roundingQuantiser (float* data, size_t numSamples, bool scaled, floa
         const auto r = roundNonNegative (_mm_mul_ps (absOf (v), vLm));
         const auto q = _mm_andnot_ps (small, _mm_or_ps (_mm_mul_ps (r, vInvL), signBitsOf (v)));
         const auto y = scaled ? _mm_mul_ps (q, vAfter) : q;
-        const auto gi = g.values == nullptr ? _mm_set1_ps (g.constant)
-                      : (i + 4 <= numSamples ? _mm_loadu_ps (g.values + i) : _mm_load_ps (gainTail));
-        return _mm_mul_ps (y, gi);
+        return _mm_mul_ps (y, gain.four (i));
+    },
+    [&] (float x, size_t i)
+    {
+        const auto v = scaled ? x * before : x;
+        const auto sign = (float) ((v > 0.0f) - (v < 0.0f));
+        const auto q = (v > -0.01f && v < 0.01f) ? 0.0f : sign * roundHalfAway (std::abs (v) * lm) * invL;
+        return (scaled ? q * after : q) * gain.at (i);
     });
 }
 
@@ -153,6 +137,9 @@ inline __m128 wrapToPeriod (__m128 x, float limit) noexcept
     const auto turn = _mm_set1_ps (juce::MathConstants<float>::twoPi);
     const auto inside = _mm_and_ps (_mm_cmpge_ps (x, minusHalfTurn), _mm_cmple_ps (x, halfTurn));
 
+    if (_mm_movemask_ps (inside) == 0xf)
+        return x;
+
     const auto bounded = _mm_max_ps (_mm_set1_ps (-limit), _mm_min_ps (_mm_set1_ps (limit), x));
     const auto turns = _mm_cvtepi32_ps (_mm_cvtps_epi32 (_mm_div_ps (bounded, turn)));
     const auto wrapped = _mm_sub_ps (bounded, _mm_mul_ps (turn, turns));
@@ -167,22 +154,26 @@ inline void driveShaper (float* data, size_t numSamples, float a, float invS, fl
     const auto half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f);
     const auto vA = _mm_set1_ps (a), vInvS = _mm_set1_ps (invS);
 
-    alignas (16) float trimTail[4] = {};
-
-    if (trim.values != nullptr && numSamples % 4 != 0)
-    {
-        const auto start = numSamples - numSamples % 4;
-        for (size_t j = start; j < numSamples; ++j)
-            trimTail[j - start] = trim.values[j];
-    }
-
     detail::inFours (data, numSamples, [&] (__m128 x, size_t i)
     {
         const auto s = fastSin (wrapToPeriod (_mm_mul_ps (_mm_mul_ps (x, half), vA), limit));
         const auto y = _mm_mul_ps (_mm_mul_ps (s, vInvS), two);
-        const auto t = trim.values == nullptr ? _mm_set1_ps (trim.constant)
-                     : (i + 4 <= numSamples ? _mm_loadu_ps (trim.values + i) : _mm_load_ps (trimTail));
-        return _mm_mul_ps (y, t);
+        return _mm_mul_ps (y, trim.four (i));
+    },
+    [&] (float x, size_t i)
+    {
+        auto v = (x * 0.5f) * a;
+
+        // SDrive::wrapToPeriod.
+        if (! (v >= -juce::MathConstants<float>::pi && v <= juce::MathConstants<float>::pi))
+        {
+            v = juce::jlimit (-limit, limit, v);
+            v -= juce::MathConstants<float>::twoPi * std::nearbyint (v / juce::MathConstants<float>::twoPi);
+            v = juce::jlimit (-juce::MathConstants<float>::pi, juce::MathConstants<float>::pi, v);
+        }
+
+        return ((juce::dsp::FastMathApproximations::sin (v) * invS) * 2.0f) * trim.at (i);
     });
 }
+
 } // namespace vxfx::kernels

@@ -40,23 +40,11 @@ struct FirstOrderCoefficients
 
 namespace iir_detail
 {
-inline float snapped (float v) noexcept
+// What juce::dsp::util::snapToZero does to a state, on every lane: values within +-1e-8 (and NaN) become 0.
+inline __m128 snappedLanes (__m128 v) noexcept
 {
-    return (v < -1.0e-8f || v > 1.0e-8f) ? v : 0.0f;
-}
-
-inline __m128 pair (const float* state, bool stereo) noexcept
-{
-    return _mm_setr_ps (state[0], stereo ? state[1] : 0.0f, 0.0f, 0.0f);
-}
-
-inline void storePair (__m128 v, float* state, bool stereo) noexcept
-{
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, v);
-    state[0] = snapped (lanes[0]);
-    if (stereo)
-        state[1] = snapped (lanes[1]);
+    const auto outside = _mm_or_ps (_mm_cmplt_ps (v, _mm_set1_ps (-1.0e-8f)), _mm_cmpgt_ps (v, _mm_set1_ps (1.0e-8f)));
+    return _mm_and_ps (v, outside);
 }
 
 inline __m128 loadFrame (const float* l, const float* r, size_t i, bool stereo) noexcept
@@ -81,20 +69,42 @@ public:
     using Coefficients = std::conditional_t<Biquad, BiquadCoefficients, FirstOrderCoefficients>;
     static constexpr size_t statesPerSection = Biquad ? 2 : 1;
 
-    StereoIirCascade() { prepare (2); }
+    StereoIirCascade()
+    {
+        prepare (2);
+
+        for (size_t s = 0; s < NumSections; ++s)
+            setCoefficients (s, Coefficients {});
+    }
 
     void prepare (size_t numChannels)
     {
-        // Whole pairs, so that a last odd channel has its pair's room.
         channels = numChannels;
-        state.assign ((numChannels + 1) / 2 * 2 * stride, 0.0f);
+        state.assign ((numChannels + 1) / 2 * stride, _mm_setzero_ps());
     }
 
-    void reset() noexcept { std::fill (state.begin(), state.end(), 0.0f); }
+    void reset() noexcept { std::fill (state.begin(), state.end(), _mm_setzero_ps()); }
 
     size_t getNumChannels() const noexcept { return channels; }
 
-    void setCoefficients (size_t section, const Coefficients& c) noexcept { coefficients[section] = c; }
+    void setCoefficients (size_t section, const Coefficients& c) noexcept
+    {
+        coefficients[section] = c;
+        auto& b = broadcast[section];
+        b[0] = _mm_set1_ps (c.b0);
+        b[1] = _mm_set1_ps (c.b1);
+
+        if constexpr (Biquad)
+        {
+            b[2] = _mm_set1_ps (c.b2);
+            b[3] = _mm_set1_ps (c.a1);
+            b[4] = _mm_set1_ps (c.a2);
+        }
+        else
+        {
+            b[2] = _mm_set1_ps (c.a1);
+        }
+    }
     const Coefficients& getCoefficients (size_t section) const noexcept { return coefficients[section]; }
 
     // Filters channels 0..numChannels-1 in place (at most the prepared count).
@@ -141,32 +151,36 @@ private:
             processPair<false> (channel (c), nullptr, c, numSamples, tail);
     }
 
-    // States of a channel pair: section s, state k, channel ch at ((s * statesPerSection + k) * 2 + ch),
-    // pairs of channels one after another.
+    // States of channel pair p (left and right in lanes 0 and 1, a last single channel in lane 0):
+    // section s, state k at p * stride + s * statesPerSection + k.
     static constexpr size_t stride = NumSections * statesPerSection;
 
     template <bool Stereo, typename Tail>
     void processPair (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
-        float* st = state.data() + firstChannel * stride;
+        __m128* st = state.data() + firstChannel / 2 * stride;
 
         __m128 b0[NumSections], b1[NumSections], a1[NumSections], s1[NumSections];
         [[maybe_unused]] __m128 b2[NumSections], a2[NumSections], s2[NumSections];
 
         for (size_t s = 0; s < NumSections; ++s)
         {
-            const auto& k = coefficients[s];
-            b0[s] = _mm_set1_ps (k.b0);
-            b1[s] = _mm_set1_ps (k.b1);
-            a1[s] = _mm_set1_ps (k.a1);
-            s1[s] = pair (st + (s * statesPerSection) * 2, Stereo);
+            const auto& k = broadcast[s];
+            b0[s] = k[0];
+            b1[s] = k[1];
+            s1[s] = st[s * statesPerSection];
 
             if constexpr (Biquad)
             {
-                b2[s] = _mm_set1_ps (k.b2);
-                a2[s] = _mm_set1_ps (k.a2);
-                s2[s] = pair (st + (s * statesPerSection + 1) * 2, Stereo);
+                b2[s] = k[2];
+                a1[s] = k[3];
+                a2[s] = k[4];
+                s2[s] = st[s * statesPerSection + 1];
+            }
+            else
+            {
+                a1[s] = k[2];
             }
         }
 
@@ -197,15 +211,16 @@ private:
 
         for (size_t s = 0; s < NumSections; ++s)
         {
-            storePair (s1[s], st + (s * statesPerSection) * 2, Stereo);
+            st[s * statesPerSection] = snappedLanes (s1[s]);
 
             if constexpr (Biquad)
-                storePair (s2[s], st + (s * statesPerSection + 1) * 2, Stereo);
+                st[s * statesPerSection + 1] = snappedLanes (s2[s]);
         }
     }
 
     std::array<Coefficients, NumSections> coefficients {};
-    std::vector<float> state;
+    std::array<std::array<__m128, Biquad ? 5 : 3>, NumSections> broadcast {};
+    std::vector<__m128> state;
     size_t channels = 0;
 };
 } // namespace vxfx
