@@ -24,6 +24,7 @@ Vandra_MainEngine::~Vandra_MainEngine()
     loadPoll.stopTimer();
     deferredTimers.stopPolling();
     deferredTimers.cancelAll();
+    numSlicerVoices = 0;
     synth.clearVoices();
     synth.clearSounds();
     loader.stopThread (1000);
@@ -90,6 +91,7 @@ void Vandra_MainEngine::loadNewSample()
     if (sample == nullptr)
         return;
 
+    numSlicerVoices = 0;
     synth.clearVoices();
     synth.clearSounds();
 
@@ -98,8 +100,13 @@ void Vandra_MainEngine::loadNewSample()
     const int length = sample->getNumSamples() - 1;
     synth.addSound (new SlicerSound ("sample", std::move (sample), notes, 60, soundAttackSeconds, soundReleaseSeconds,
                                      120.0, spec.sampleRate));
-    for (int i = 0; i < 8; ++i)
-        synth.addVoice (new SlicerVoice (spec, stepData, shapeTable1, shapeTable2));
+    for (int i = 0; i < maxVoices; ++i)
+    {
+        auto* voice = new SlicerVoice (spec, stepData, shapeTable1, shapeTable2);
+        synth.addVoice (voice);
+        slicerVoices[(size_t) i] = voice;
+    }
+    numSlicerVoices = maxVoices;
     synth.setNoteStealingEnabled (true);
     synth.setCurrentPlaybackSampleRate (spec.sampleRate);
 
@@ -298,12 +305,12 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         const auto length = sampleLength.load();
         int sounding = 0;
         if (length > 0.0)
-            synth.forEachActiveVoice ([&] (SlicerVoice& v) {
-                if (sounding < maxVoices)
-                    voicePos[(size_t) sounding++].store ((float) juce::jlimit (0.0, 1.0, v.getCurrentSamplePosition() / length));
-            });
+            for (int i = 0; i < numSlicerVoices; ++i)
+                if (const auto* v = slicerVoices[(size_t) i]; v->isVoiceActive())
+                    voicePos[(size_t) sounding++].store ((float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length),
+                                                         std::memory_order_relaxed);
         for (int i = sounding; i < maxVoices; ++i)
-            voicePos[(size_t) i].store (0.0f);
+            voicePos[(size_t) i].store (0.0f, std::memory_order_relaxed);
         voicesPlaying.store (sounding);
     }
     else

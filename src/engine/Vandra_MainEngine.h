@@ -103,6 +103,10 @@ private:
     void syncSequencer (double ppq);
 
     juce::MidiBuffer noteBuffer;
+    // The voices loadNewSample made, for the audio thread's position reads without a cast or the
+    // synthesiser's lock: they are only replaced while the engine is not ready, when no block reads them.
+    std::array<SlicerVoice*, maxVoices> slicerVoices {};
+    int numSlicerVoices = 0;
     std::array<std::atomic<float>, maxVoices> voicePos {};
     std::atomic<int> voicesPlaying { 0 };
     juce::SharedResourcePointer<Vandra_ParamMaps> paramMaps;

@@ -333,7 +333,11 @@ void Vandra_TrigSeq::endDueNotes (const Span& span, int before) noexcept
 {
     // Every note whose end lies before `before` (an offset in the span) ends at its own sample.
     const juce::int64 limit = spanStart + before;
+    if (limit <= earliestEnd)
+        return;
+
     int kept = 0;
+    juce::int64 earliest = std::numeric_limits<juce::int64>::max();
     for (int i = 0; i < numSounding; ++i)
     {
         const auto note = sounding[(size_t) i];
@@ -341,9 +345,13 @@ void Vandra_TrigSeq::endDueNotes (const Span& span, int before) noexcept
             span.midi.addEvent (juce::MidiMessage::noteOff (1, note.note, (juce::uint8) 0),
                                 span.base + (int) std::max<juce::int64> (note.endTime - spanStart, 0));
         else
+        {
             sounding[(size_t) kept++] = note;
+            earliest = std::min (earliest, note.endTime);
+        }
     }
     numSounding = kept;
+    earliestEnd = earliest;
 }
 
 void Vandra_TrigSeq::allNotesOff (const Span& span, int offset) noexcept
@@ -352,6 +360,7 @@ void Vandra_TrigSeq::allNotesOff (const Span& span, int offset) noexcept
         span.midi.addEvent (juce::MidiMessage::noteOff (1, sounding[(size_t) i].note, (juce::uint8) 0),
                             span.base + offset);
     numSounding = 0;
+    earliestEnd = std::numeric_limits<juce::int64>::max();
 }
 
 void Vandra_TrigSeq::addSoundingNote (const Span& span, int note, juce::int64 endTime, int offset) noexcept
@@ -365,6 +374,7 @@ void Vandra_TrigSeq::addSoundingNote (const Span& span, int note, juce::int64 en
         --numSounding;
     }
     sounding[(size_t) numSounding++] = { note, endTime };
+    earliestEnd = std::min (earliestEnd, endTime);
 }
 
 bool Vandra_TrigSeq::emitNote (const Span& span, int m, int offset, int notePattern) noexcept

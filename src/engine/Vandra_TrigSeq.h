@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 
 #include "engine/Chainer.h"
 #include "engine/MasterClock.h"
@@ -174,6 +175,8 @@ private:
 
     std::array<SoundingNote, maxSoundingNotes> sounding {};
     int numSounding = 0;
+    // No sounding note ends before this (it may lie below the true earliest end, never above it).
+    juce::int64 earliestEnd = std::numeric_limits<juce::int64>::max();
 
     std::array<std::atomic<double>, 16> grooveShifts;
     juce::SharedResourcePointer<StepCurves> curves;
