@@ -2,12 +2,15 @@
 
 #include <juce_core/juce_core.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 // One or two rings of samples for delays of 1 to `length` samples read with linear interpolation.
-// Rings are (re)allocated only in allocate(), never on the audio thread.
+// Rings are (re)allocated only in allocate(), never on the audio thread. Each ring is stored twice in a row
+// (every write lands at w and at w + size), so a stereo loop can read any delay behind w without wrapping.
 class VxDelayRing
 {
 public:
@@ -19,7 +22,7 @@ public:
         numLines = juce::jlimit (1, 2, numChannels);
         for (int c = 0; c < 2; ++c)
         {
-            lines[c].assign (c < numLines ? (size_t) size : 0, 0.0f);
+            lines[c].assign (c < numLines ? (size_t) (2 * size) : 0, 0.0f);
             writePos[c] = 0;
         }
     }
@@ -55,6 +58,7 @@ public:
     static void write (float* line, int& w, float x, int ringSize) noexcept
     {
         line[w] = x;
+        line[w + ringSize] = x;
         if (++w >= ringSize)
             w = 0;
     }
@@ -110,3 +114,47 @@ struct VxDelayTimeSlew
         return step (s, target, rise, fall) == s && settle (s) == s;
     }
 };
+
+// Two channels side by side in the low lanes of an SSE register (the high lanes stay 0), for stereo loops that
+// do per lane exactly what the scalar forms do per channel.
+namespace vxstereo
+{
+inline __m128 load (const float* left, const float* right) noexcept
+{
+    return _mm_unpacklo_ps (_mm_load_ss (left), _mm_load_ss (right));
+}
+
+inline void store (float* left, float* right, __m128 v) noexcept
+{
+    _mm_store_ss (left, v);
+    _mm_store_ss (right, _mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1)));
+}
+
+inline __m128 pair (float left, float right) noexcept { return _mm_setr_ps (left, right, 0.0f, 0.0f); }
+
+inline __m128 swapped (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 0, 1)); }
+
+inline float lane (__m128 v, int i) noexcept
+{
+    alignas (16) float f[4];
+    _mm_store_ps (f, v);
+    return f[i];
+}
+
+// VxOnePoleTpt::step on both lanes.
+inline __m128 onePoleStep (__m128 x, __m128& s, __m128 g) noexcept
+{
+    const __m128 v = _mm_mul_ps (_mm_sub_ps (x, s), g);
+    const __m128 y = _mm_add_ps (v, s);
+    s = _mm_add_ps (y, v);
+    return y;
+}
+
+// VxDelayRing::read at a read pointer already placed delayInt behind the write position in the doubled ring.
+inline __m128 readAt (const float* left, const float* right, __m128 frac) noexcept
+{
+    const __m128 s0 = load (left, right);
+    const __m128 s1 = load (left - 1, right - 1);
+    return _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), frac));
+}
+} // namespace vxstereo

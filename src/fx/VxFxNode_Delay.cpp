@@ -350,80 +350,113 @@ struct VxFxNode_Delay::ChunkGains
 };
 
 // The whole stereo node in one pass: dry copy, input scaling, the two lines with their cross-fed, filtered and
-// clipped feedback, output gains and the dry/wet mix, with the same operations in the same order as the
-// stage-by-stage form (processChunk), so the result is identical.
+// clipped feedback, output gains and the dry/wet mix. Left and right share an SSE register and every lane does
+// the operations of the stage-by-stage form (processChunk) in the same order, so the result is identical.
 template <bool sliding, bool ramping>
 void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const ChunkGains& k, float& probe)
 {
+    using namespace vxstereo;
+
     const int n = (int) block.getNumSamples();
     float* const left = block.getChannelPointer (0);
     float* const right = block.getChannelPointer (1);
     float* const lineL = ring.getLine (0);
     float* const lineR = ring.getLine (1);
-    const int size = ring.getSize(), maxDelay = ring.getMaxDelay();
-    const double sampleRate = spec.sampleRate;
-
+    const int size = ring.getSize();
     int wL = ring.getWritePos (0), wR = ring.getWritePos (1);
-    double slewL = slide.state[0], slewR = slide.state[1];
-    const double targetL = (double) timeL, targetR = (double) timeR, up = slide.rise, down = slide.fall;
-    int delayL, delayR;
-    float fracL, fracR;
-    vxDelayReadPoint (slewL * sampleRate, maxDelay, delayL, fracL);
-    vxDelayReadPoint (slewR * sampleRate, maxDelay, delayR, fracR);
 
-    float hpL = highPassLp.state[0], hpR = highPassLp.state[1];
-    float lpL = lowPassLp.state[0], lpR = lowPassLp.state[1];
-    const float hpGain = highPassLp.gain, lpGain = lowPassLp.gain;
-    const float u = k.inputGain, g = k.feedback, x = k.cross, keep = 1.0f - x;
-    float outGainJ = k.outGain, wetGainJ = k.wetGain, dryGainJ = k.dryGain;
-    float zero = 0.0f;
-
-    for (int j = 0; j < n; ++j)
+    // Read points from the glided times, as vxDelayReadPoint gives them for times of 0 and above (the glide
+    // never leaves 0..1 s): whole samples limited to 1..maxDelay, and the fraction above the whole.
+    __m128d slew = _mm_setr_pd (slide.state[0], slide.state[1]);
+    const __m128d target = _mm_setr_pd ((double) timeL, (double) timeR);
+    const __m128d up = _mm_set1_pd (slide.rise), down = _mm_set1_pd (slide.fall);
+    const __m128d rate = _mm_set1_pd (spec.sampleRate), oneD = _mm_set1_pd (1.0);
+    const __m128d maxD = _mm_set1_pd ((double) ring.getMaxDelay());
+    int backL = 0, backR = 0; // size - delay: the read sits this far ahead of w in the doubled ring
+    __m128 frac;
+    const auto readPoints = [&]
     {
-        if constexpr (sliding)
+        const __m128d d = _mm_mul_pd (slew, rate);
+        const __m128i whole = _mm_cvttpd_epi32 (_mm_min_pd (_mm_max_pd (d, oneD), maxD));
+        frac = _mm_cvtpd_ps (_mm_sub_pd (d, _mm_cvtepi32_pd (_mm_cvttpd_epi32 (d))));
+        backL = size - _mm_cvtsi128_si32 (whole);
+        backR = size - _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (1, 1, 1, 1)));
+    };
+    readPoints();
+
+    __m128 hp = pair (highPassLp.state[0], highPassLp.state[1]);
+    __m128 lp = pair (lowPassLp.state[0], lowPassLp.state[1]);
+    const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPassLp.gain);
+    const __m128 u = _mm_set1_ps (k.inputGain), g = _mm_set1_ps (k.feedback);
+    const __m128 x = _mm_set1_ps (k.cross), keep = _mm_set1_ps (1.0f - k.cross);
+    const __m128 quarter = _mm_set1_ps (0.25f), wetScale = _mm_set1_ps (3.9f), one = _mm_set1_ps (1.0f);
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    __m128 outGain = _mm_set1_ps (k.outGain), wetGain = _mm_set1_ps (k.wetGain), dryGain = _mm_set1_ps (k.dryGain);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 nonFinite = zero; // stays 0 unless a sample is NaN or infinite
+
+    for (int j = 0; j < n;)
+    {
+        // A run in which neither write position wraps.
+        const int run = std::min ({ n - j, size - wL, size - wR });
+        float* const inL = left + j;
+        float* const inR = right + j;
+        float* const wpL = lineL + wL;
+        float* const wpR = lineR + wR;
+
+        for (int i = 0; i < run; ++i)
         {
-            slewL = VxDelayTimeSlew::step (slewL, targetL, up, down);
-            slewR = VxDelayTimeSlew::step (slewR, targetR, up, down);
-            vxDelayReadPoint (slewL * sampleRate, maxDelay, delayL, fracL);
-            vxDelayReadPoint (slewR * sampleRate, maxDelay, delayR, fracR);
+            if constexpr (sliding)
+            {
+                const __m128d rising = _mm_cmplt_pd (slew, target);
+                const __m128d step = _mm_or_pd (_mm_and_pd (rising, up), _mm_andnot_pd (rising, down));
+                slew = _mm_add_pd (slew, _mm_mul_pd (_mm_sub_pd (target, slew), step));
+                readPoints();
+            }
+            if constexpr (ramping)
+            {
+                outGain = _mm_set1_ps (k.outRamp[j + i]);
+                wetGain = _mm_set1_ps (k.wetRamp[j + i]);
+                dryGain = _mm_set1_ps (k.dryRamp[j + i]);
+            }
+
+            const __m128 in = load (inL + i, inR + i);
+            const __m128 y = readAt (wpL + i + backL, wpR + i + backR, frac);
+
+            const __m128 f = _mm_mul_ps (g, _mm_add_ps (_mm_mul_ps (keep, y), _mm_mul_ps (x, swapped (y))));
+            const __m128 h = _mm_sub_ps (f, onePoleStep (f, hp, hpGain));
+            const __m128 z = onePoleStep (h, lp, lpGain);
+            const __m128 clipped = _mm_div_ps (z, _mm_add_ps (one, _mm_and_ps (z, absMask)));
+            const __m128 written = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (in, quarter), clipped), u);
+            store (wpL + i, wpR + i, written);
+            store (wpL + i + size, wpR + i + size, written);
+
+            const __m128 wet = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (y, wetScale), outGain), wetGain);
+            const __m128 out = _mm_add_ps (wet, _mm_mul_ps (in, dryGain));
+            store (inL + i, inR + i, out);
+            nonFinite = _mm_add_ps (nonFinite, _mm_mul_ps (out, zero));
         }
-        if constexpr (ramping)
-        {
-            outGainJ = k.outRamp[j];
-            wetGainJ = k.wetRamp[j];
-            dryGainJ = k.dryRamp[j];
-        }
 
-        const float inL = left[j], inR = right[j];
-        const float yL = VxDelayRing::read (lineL, wL, delayL, fracL, size);
-        const float yR = VxDelayRing::read (lineR, wR, delayR, fracR, size);
-
-        const float fL = g * (keep * yL + x * yR);
-        const float fR = g * (keep * yR + x * yL);
-        const float hL = fL - VxOnePoleTpt::step (fL, hpL, hpGain);
-        const float hR = fR - VxOnePoleTpt::step (fR, hpR, hpGain);
-        const float zL = VxOnePoleTpt::step (hL, lpL, lpGain);
-        const float zR = VxOnePoleTpt::step (hR, lpR, lpGain);
-
-        VxDelayRing::write (lineL, wL, (inL * 0.25f + zL / (1.0f + std::abs (zL))) * u, size);
-        VxDelayRing::write (lineR, wR, (inR * 0.25f + zR / (1.0f + std::abs (zR))) * u, size);
-
-        const float outL = yL * 3.9f * outGainJ * wetGainJ + inL * dryGainJ;
-        const float outR = yR * 3.9f * outGainJ * wetGainJ + inR * dryGainJ;
-        left[j] = outL;
-        right[j] = outR;
-        zero += outL * 0.0f + outR * 0.0f; // stays 0 unless a sample is NaN or infinite
+        j += run;
+        wL += run;
+        wR += run;
+        if (wL >= size)
+            wL = 0;
+        if (wR >= size)
+            wR = 0;
     }
 
+    alignas (16) double slewed[2];
+    _mm_store_pd (slewed, slew);
     ring.setWritePos (0, wL);
     ring.setWritePos (1, wR);
-    slide.state[0] = VxDelayTimeSlew::settle (slewL);
-    slide.state[1] = VxDelayTimeSlew::settle (slewR);
-    highPassLp.state[0] = hpL;
-    highPassLp.state[1] = hpR;
-    lowPassLp.state[0] = lpL;
-    lowPassLp.state[1] = lpR;
-    probe += zero;
+    slide.state[0] = VxDelayTimeSlew::settle (slewed[0]);
+    slide.state[1] = VxDelayTimeSlew::settle (slewed[1]);
+    highPassLp.state[0] = lane (hp, 0);
+    highPassLp.state[1] = lane (hp, 1);
+    lowPassLp.state[0] = lane (lp, 0);
+    lowPassLp.state[1] = lane (lp, 1);
+    probe += lane (nonFinite, 0) + lane (nonFinite, 1);
 }
 
 void VxFxNode_Delay::processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe)

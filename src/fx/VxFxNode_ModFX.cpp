@@ -352,11 +352,13 @@ struct VxFxNode_ModFX::ChunkState
 };
 
 // The whole stereo node in one pass: the LFO and the delay glide, the two lines with their filtered feedback,
-// the wet scale and the dry/wet mix, with the same operations in the same order as the stage-by-stage form
-// (mixChunk), so the result is identical.
+// the wet scale and the dry/wet mix. Left and right share an SSE register and every lane does the operations
+// of the stage-by-stage form (mixChunk) in the same order, so the result is identical.
 template <bool gliding, bool mixing, bool ramping>
 void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const ChunkState& k, float& probe)
 {
+    using namespace vxstereo;
+
     const int n = (int) block.getNumSamples();
     float* const left = block.getChannelPointer (0);
     float* const right = block.getChannelPointer (1);
@@ -368,62 +370,83 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     int wL = ring.getWritePos (0), wR = ring.getWritePos (1);
     int delayL = lfoDelay[0], delayR = lfoDelay[1];
     float fracL = lfoFraction[0], fracR = lfoFraction[1];
-    float hpL = highPassLp.state[0], hpR = highPassLp.state[1];
-    float lpL = lowPass.state[0], lpR = lowPass.state[1];
-    const float hpGain = highPassLp.gain, lpGain = lowPass.gain;
-    const float excScale = excursionScale, baseScale = delayScale;
-    const float d = k.depth, fbGain = k.feedback, sign = k.sign, offset = k.offset, wetScale = k.wetScale;
-    float wetGainJ = k.wetGain, dryGainJ = k.dryGain;
+    int backL = size - delayL, backR = size - delayR; // the read sits this far ahead of w in the doubled ring
+    __m128 frac = pair (fracL, fracR);
+
+    const float excScale = excursionScale, baseScale = delayScale, d = k.depth, offset = k.offset;
     const double control = (double) delayControl, up = slide.rise, down = slide.fall;
     double slewed = slide.state[0];
     int countdown = updateCountdown;
     Lfo l = lfo;
-    float zero = 0.0f;
 
-    for (int j = 0; j < n; ++j)
+    __m128 hp = pair (highPassLp.state[0], highPassLp.state[1]);
+    __m128 lp = pair (lowPass.state[0], lowPass.state[1]);
+    const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPass.gain);
+    const __m128 g = _mm_set1_ps (k.feedback), sign = _mm_set1_ps (k.sign), wetScale = _mm_set1_ps (k.wetScale);
+    __m128 wetGain = _mm_set1_ps (k.wetGain), dryGain = _mm_set1_ps (k.dryGain);
+    const __m128 zero = _mm_setzero_ps();
+    __m128 nonFinite = zero; // stays 0 unless a sample is NaN or infinite
+
+    for (int j = 0; j < n;)
     {
-        slewed = VxDelayTimeSlew::step (slewed, control, up, down);
-        const float ph0 = l.next<gliding>();
+        // A run in which neither write position wraps.
+        const int run = std::min ({ n - j, size - wL, size - wR });
+        float* const inL = left + j;
+        float* const inR = right + j;
+        float* const wpL = lineL + wL;
+        float* const wpR = lineR + wR;
 
-        if (countdown > 1)
+        for (int i = 0; i < run; ++i)
         {
-            --countdown;
-        }
-        else
-        {
-            const float base = (float) (slewed * (double) baseScale);
-            const float ph1 = Lfo::offsetPhase<gliding> (ph0, offset);
-            combReadPoint (table.processSample (ph0) * d * excScale + base, maxDelay, delayL, fracL);
-            combReadPoint (table.processSample (ph1) * d * excScale + base, maxDelay, delayR, fracR);
-            countdown = 4;
+            slewed = VxDelayTimeSlew::step (slewed, control, up, down);
+            const float ph0 = l.next<gliding>();
+
+            if (countdown > 1)
+            {
+                --countdown;
+            }
+            else
+            {
+                const float base = (float) (slewed * (double) baseScale);
+                const float ph1 = Lfo::offsetPhase<gliding> (ph0, offset);
+                combReadPoint (table.processSample (ph0) * d * excScale + base, maxDelay, delayL, fracL);
+                combReadPoint (table.processSample (ph1) * d * excScale + base, maxDelay, delayR, fracR);
+                backL = size - delayL;
+                backR = size - delayR;
+                frac = pair (fracL, fracR);
+                countdown = 4;
+            }
+
+            if constexpr (ramping)
+            {
+                wetGain = _mm_set1_ps (k.wetRamp[j + i]);
+                dryGain = _mm_set1_ps (k.dryRamp[j + i]);
+            }
+
+            const __m128 in = load (inL + i, inR + i);
+            const __m128 y = readAt (wpL + i + backL, wpR + i + backR, frac);
+
+            // Feedback: high-pass (input minus a 55 Hz low-pass), then the low-pass.
+            const __m128 u = _mm_mul_ps (_mm_mul_ps (g, y), sign);
+            const __m128 h = _mm_sub_ps (u, onePoleStep (u, hp, hpGain));
+            const __m128 written = _mm_add_ps (in, onePoleStep (h, lp, lpGain));
+            store (wpL + i, wpR + i, written);
+            store (wpL + i + size, wpR + i + size, written);
+
+            __m128 out = _mm_mul_ps (y, wetScale);
+            if constexpr (mixing)
+                out = _mm_add_ps (_mm_mul_ps (out, wetGain), _mm_mul_ps (in, dryGain));
+            store (inL + i, inR + i, out);
+            nonFinite = _mm_add_ps (nonFinite, _mm_mul_ps (out, zero));
         }
 
-        if constexpr (ramping)
-        {
-            wetGainJ = k.wetRamp[j];
-            dryGainJ = k.dryRamp[j];
-        }
-
-        const float inL = left[j], inR = right[j];
-        const float yL = VxDelayRing::read (lineL, wL, delayL, fracL, size);
-        const float yR = VxDelayRing::read (lineR, wR, delayR, fracR, size);
-
-        // Feedback: high-pass (input minus a 55 Hz low-pass), then the low-pass.
-        const float uL = fbGain * yL * sign, uR = fbGain * yR * sign;
-        const float hL = uL - VxOnePoleTpt::step (uL, hpL, hpGain);
-        const float hR = uR - VxOnePoleTpt::step (uR, hpR, hpGain);
-        VxDelayRing::write (lineL, wL, inL + VxOnePoleTpt::step (hL, lpL, lpGain), size);
-        VxDelayRing::write (lineR, wR, inR + VxOnePoleTpt::step (hR, lpR, lpGain), size);
-
-        float outL = yL * wetScale, outR = yR * wetScale;
-        if constexpr (mixing)
-        {
-            outL = outL * wetGainJ + inL * dryGainJ;
-            outR = outR * wetGainJ + inR * dryGainJ;
-        }
-        left[j] = outL;
-        right[j] = outR;
-        zero += outL * 0.0f + outR * 0.0f; // stays 0 unless a sample is NaN or infinite
+        j += run;
+        wL += run;
+        wR += run;
+        if (wL >= size)
+            wL = 0;
+        if (wR >= size)
+            wR = 0;
     }
 
     lfo.finishBlock<gliding> (l, n);
@@ -434,12 +457,12 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     lfoDelay[1] = delayR;
     lfoFraction[0] = fracL;
     lfoFraction[1] = fracR;
-    highPassLp.state[0] = hpL;
-    highPassLp.state[1] = hpR;
-    lowPass.state[0] = lpL;
-    lowPass.state[1] = lpR;
+    highPassLp.state[0] = lane (hp, 0);
+    highPassLp.state[1] = lane (hp, 1);
+    lowPass.state[0] = lane (lp, 0);
+    lowPass.state[1] = lane (lp, 1);
     updateCountdown = countdown;
-    probe += zero;
+    probe += lane (nonFinite, 0) + lane (nonFinite, 1);
 }
 
 void VxFxNode_ModFX::processStereoChunk (juce::dsp::AudioBlock<float>& block, float wetScale, float& probe)
