@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <emmintrin.h>
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -23,6 +24,19 @@ struct RampRun
     float at (size_t i) const noexcept { return values != nullptr ? values[i] : constant; }
     __m128 four (size_t i) const noexcept { return values != nullptr ? _mm_loadu_ps (values + i) : _mm_set1_ps (constant); }
 };
+
+// A plain copy; short runs (block sizes of a few samples) skip the library call.
+inline void copySamples (float* dst, const float* src, size_t numSamples) noexcept
+{
+    if (numSamples >= 16)
+    {
+        std::memcpy (dst, src, numSamples * sizeof (float));
+        return;
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+        dst[i] = src[i];
+}
 
 inline RampRun takeRamp (Ramp& ramp, float* scratch, size_t numSamples) noexcept
 {
@@ -66,19 +80,6 @@ inline __m128 roundNonNegative (__m128 a) noexcept
     return select (whole, a, _mm_add_ps (t, up));
 }
 
-// Runs vectorFn (four samples, index) -> four samples over data in place, and scalarFn (sample, index) on a
-// last partial group.
-template <typename VectorFn, typename ScalarFn>
-void inFours (float* data, size_t numSamples, VectorFn&& vectorFn, ScalarFn&& scalarFn) noexcept
-{
-    size_t i = 0;
-
-    for (; i + 4 <= numSamples; i += 4)
-        _mm_storeu_ps (data + i, vectorFn (_mm_loadu_ps (data + i), i));
-
-    for (; i < numSamples; ++i)
-        data[i] = scalarFn (data[i], i);
-}
 } // namespace detail
 
 // The rounding quantiser of the lo-fi node with its scalings, per sample:
@@ -91,26 +92,33 @@ inline void roundingQuantiser (float* data, size_t numSamples, bool scaled, floa
                                float lm, float invL, const RampRun& gain) noexcept
 {
     using namespace detail;
-    const auto vBefore = _mm_set1_ps (before), vAfter = _mm_set1_ps (after);
-    const auto vLm = _mm_set1_ps (lm), vInvL = _mm_set1_ps (invL);
-    const auto low = _mm_set1_ps (-0.01f), high = _mm_set1_ps (0.01f);
+    size_t i = 0;
 
-    inFours (data, numSamples, [&] (__m128 x, size_t i)
+    if (numSamples >= 4)
     {
-        const auto v = scaled ? _mm_mul_ps (x, vBefore) : x;
-        const auto small = _mm_and_ps (_mm_cmpgt_ps (v, low), _mm_cmplt_ps (v, high));
-        const auto r = roundNonNegative (_mm_mul_ps (absOf (v), vLm));
-        const auto q = _mm_andnot_ps (small, _mm_or_ps (_mm_mul_ps (r, vInvL), signBitsOf (v)));
-        const auto y = scaled ? _mm_mul_ps (q, vAfter) : q;
-        return _mm_mul_ps (y, gain.four (i));
-    },
-    [&] (float x, size_t i)
+        const auto vBefore = _mm_set1_ps (before), vAfter = _mm_set1_ps (after);
+        const auto vLm = _mm_set1_ps (lm), vInvL = _mm_set1_ps (invL);
+        const auto low = _mm_set1_ps (-0.01f), high = _mm_set1_ps (0.01f);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            const auto v = scaled ? _mm_mul_ps (x, vBefore) : x;
+            const auto small = _mm_and_ps (_mm_cmpgt_ps (v, low), _mm_cmplt_ps (v, high));
+            const auto r = roundNonNegative (_mm_mul_ps (absOf (v), vLm));
+            const auto q = _mm_andnot_ps (small, _mm_or_ps (_mm_mul_ps (r, vInvL), signBitsOf (v)));
+            const auto y = scaled ? _mm_mul_ps (q, vAfter) : q;
+            _mm_storeu_ps (data + i, _mm_mul_ps (y, gain.four (i)));
+        }
+    }
+
+    for (; i < numSamples; ++i)
     {
-        const auto v = scaled ? x * before : x;
+        const auto v = scaled ? data[i] * before : data[i];
         const auto sign = (float) ((v > 0.0f) - (v < 0.0f));
         const auto q = (v > -0.01f && v < 0.01f) ? 0.0f : sign * roundHalfAway (std::abs (v) * lm) * invL;
-        return (scaled ? q * after : q) * gain.at (i);
-    });
+        data[i] = (scaled ? q * after : q) * gain.at (i);
+    }
 }
 
 // juce::dsp::FastMathApproximations::sin, term for term.
@@ -151,18 +159,25 @@ inline __m128 wrapToPeriod (__m128 x, float limit) noexcept
 //   y = (((sin (wrap ((x * 0.5) * a)) * invS) * 2) * trim
 inline void driveShaper (float* data, size_t numSamples, float a, float invS, float limit, const RampRun& trim) noexcept
 {
-    const auto half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f);
-    const auto vA = _mm_set1_ps (a), vInvS = _mm_set1_ps (invS);
+    size_t i = 0;
 
-    detail::inFours (data, numSamples, [&] (__m128 x, size_t i)
+    if (numSamples >= 4)
     {
-        const auto s = fastSin (wrapToPeriod (_mm_mul_ps (_mm_mul_ps (x, half), vA), limit));
-        const auto y = _mm_mul_ps (_mm_mul_ps (s, vInvS), two);
-        return _mm_mul_ps (y, trim.four (i));
-    },
-    [&] (float x, size_t i)
+        const auto half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f);
+        const auto vA = _mm_set1_ps (a), vInvS = _mm_set1_ps (invS);
+
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const auto x = _mm_loadu_ps (data + i);
+            const auto s = fastSin (wrapToPeriod (_mm_mul_ps (_mm_mul_ps (x, half), vA), limit));
+            const auto y = _mm_mul_ps (_mm_mul_ps (s, vInvS), two);
+            _mm_storeu_ps (data + i, _mm_mul_ps (y, trim.four (i)));
+        }
+    }
+
+    for (; i < numSamples; ++i)
     {
-        auto v = (x * 0.5f) * a;
+        auto v = (data[i] * 0.5f) * a;
 
         // SDrive::wrapToPeriod.
         if (! (v >= -juce::MathConstants<float>::pi && v <= juce::MathConstants<float>::pi))
@@ -172,8 +187,7 @@ inline void driveShaper (float* data, size_t numSamples, float a, float invS, fl
             v = juce::jlimit (-juce::MathConstants<float>::pi, juce::MathConstants<float>::pi, v);
         }
 
-        return ((juce::dsp::FastMathApproximations::sin (v) * invS) * 2.0f) * trim.at (i);
-    });
+        data[i] = ((juce::dsp::FastMathApproximations::sin (v) * invS) * 2.0f) * trim.at (i);
+    }
 }
-
 } // namespace vxfx::kernels

@@ -107,18 +107,26 @@ void VxFxNode_Drive::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     // Channels beyond the prepared ones are outside the node's contract and pass unchanged.
     auto audio = block.getSubsetChannelBlock (0, channels);
 
-    const auto dry = captureDry (dryBuffer, audio);
-
     // The shaper stage of SDrive::processBlock (with its sine) and the trim, in one pass per channel.
     const auto a = drive.getNextValue() * shaper.k;
-    const auto c = a < 0.01f ? 0.01f : juce::jmin (shaper.pi / 2.0f, a);
-    const auto invS = 1.0f / shaper.shaper (c);
+
+    if (a != shapedA)
+    {
+        // The level compensation follows the drive only.
+        shapedA = a;
+        const auto c = a < 0.01f ? 0.01f : juce::jmin (shaper.pi / 2.0f, a);
+        shapedInvS = 1.0f / shaper.shaper (c);
+    }
+
+    const auto invS = shapedInvS;
     const auto trimRun = vxfx::kernels::takeRamp (trim, rampScratch.getWritePointer (0), numSamples);
 
     for (size_t ch = 0; ch < channels; ++ch)
     {
         wetPointers[ch] = audio.getChannelPointer (ch);
-        dryPointers[ch] = dry.getChannelPointer (ch);
+        auto* dry = dryBuffer.getWritePointer ((int) ch);
+        vxfx::kernels::copySamples (dry, wetPointers[ch], numSamples);
+        dryPointers[ch] = dry;
         vxfx::kernels::driveShaper (wetPointers[ch], numSamples, a, invS, SDrive<float>::argumentLimit, trimRun);
     }
 

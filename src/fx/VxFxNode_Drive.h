@@ -93,6 +93,8 @@ private:
 
     // The drive target is a power of the parameter: worked out again only when the parameter moves.
     float mappedDriveValue = -1.0f, mappedDrive = 1.0f;
+    // The shaper's gain a and the level compensation 1 / f(c) that goes with it.
+    float shapedA = -1.0f, shapedInvS = 1.0f;
 
     VxCornerFilters filters;
     juce::AudioBuffer<float> dryBuffer;

@@ -231,8 +231,14 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
 
     mode = modeTarget.load();
     const auto bits = bitsTarget.load (std::memory_order_relaxed);
-    levels = (float) ((1 << bits) - 1);
-    dither = bits == startBits ? 0.001f : juce::jmin (1.0f / levels, 0.00001f);
+
+    if (bits != levelsBits)
+    {
+        levelsBits = bits;
+        levels = (float) ((1 << bits) - 1);
+        invLevels = 1.0f / levels;
+        dither = bits == startBits ? 0.001f : juce::jmin (1.0f / levels, 0.00001f);
+    }
 
     // The modulator state and the work buffers hold two channels of one prepared block.
     numChannels = juce::jmin (numChannels, stateChannels);
@@ -253,10 +259,9 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
     {
         // Scalings, rounding and gain in one pass.
         const auto lm = juce::jmax (levels, 2.0f);
-        const auto invL = 1.0f / levels;
 
         for (int c = 0; c < numChannels; ++c)
-            vxfx::kernels::roundingQuantiser (channels[c], n, scaled, before, after, lm, invL, gainRun);
+            vxfx::kernels::roundingQuantiser (channels[c], n, scaled, before, after, lm, invLevels, gainRun);
 
         return;
     }
@@ -296,19 +301,18 @@ void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool cont
     // Channels beyond the two the quantiser holds are outside the node's contract and pass unchanged.
     auto audio = block.getSubsetChannelBlock (0, channels);
 
-    const auto dry = captureDry (dryBuffer, audio);
-
     float* pointers[stateChannels] = {};
-
-    for (size_t ch = 0; ch < channels; ++ch)
-        pointers[ch] = audio.getChannelPointer (ch);
-
-    processQuantiserStage (pointers, (int) channels, (int) numSamples, contextScaling, &gain);
-
     const float* dryPointers[stateChannels] = {};
 
     for (size_t ch = 0; ch < channels; ++ch)
-        dryPointers[ch] = dry.getChannelPointer (ch);
+    {
+        pointers[ch] = audio.getChannelPointer (ch);
+        auto* dry = dryBuffer.getWritePointer ((int) ch);
+        vxfx::kernels::copySamples (dry, pointers[ch], numSamples);
+        dryPointers[ch] = dry;
+    }
+
+    processQuantiserStage (pointers, (int) channels, (int) numSamples, contextScaling, &gain);
 
     filters.processAndMix (pointers, dryPointers, channels, numSamples, wetGain, dryGain,
                            rampScratch.getWritePointer (1), rampScratch.getWritePointer (2));

@@ -64,6 +64,8 @@ private:
     // Quantiser, owned by the audio thread. levels and dither are taken once per block.
     int mode = 0;
     float levels = 65535.0f, dither = 0.001f;
+    float invLevels = 1.0f / 65535.0f;
+    int levelsBits = startBits;   // the bit setting levels, invLevels and dither were worked out for
     float integrator[stateChannels] = {};
     float previous[stateChannels] = {};
     float held = 0.0f;
