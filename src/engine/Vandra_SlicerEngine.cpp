@@ -2,10 +2,22 @@
 
 #include <cmath>
 
+#include <emmintrin.h>
+
 namespace
 {
 // Starts a note a hair before its slice point so the attack catches the transient.
 constexpr double slicePreRoll = 0.000461680523585528;
+
+// WaveTables::lookupRow for a phase already inside 0..1 (the clamp would change nothing).
+inline double lookupInRange (const double* points, double x) noexcept
+{
+    const double index = (double) (WaveTables::numPoints - 1) * x;
+    const auto i = (unsigned int) index;
+    const double f = index - (double) i;
+    const double x0 = points[i];
+    return x0 + f * (points[i + 1] - x0);
+}
 } // namespace
 
 //==============================================================================
@@ -51,6 +63,16 @@ void SlicerSound::setLengths (double attackSeconds, double releaseSeconds, doubl
 
     attackSamples = juce::roundToInt (attackSeconds * sourceSampleRate);
     releaseSamples = juce::roundToInt (releaseSeconds * sourceSampleRate);
+
+    tame = true;
+    for (int c = 0; c < data->getNumChannels() && tame; ++c)
+    {
+        const float* x = data->getReadPointer (c);
+        bool ok = true;
+        for (int i = 0; i < data->getNumSamples(); ++i)
+            ok &= std::abs (x[i]) <= 1.0e30f; // false for NaN
+        tame = ok;
+    }
 }
 
 //==============================================================================
@@ -141,6 +163,48 @@ void SlicerVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
 
     const int releaseSamples = s->getReleaseSamples();
     releaseInc = releaseSamples < 1 ? -1.0f : (float) (-pitchRatio / (double) releaseSamples);
+
+    shapeRow = waveTables->row (shapeCode);
+    shapeSlope = waveTables->slopeRow (shapeCode);
+    phaseInc = shapePhaseStep * pitchRatio;
+    updateFastPath (*s);
+}
+
+void SlicerVoice::updateFastPath (const SlicerSound& sound)
+{
+    const auto& audio = sound.getAudioData();
+    const int bufLength = audio.getNumSamples();
+    const double lastIndex = (double) (bufLength - 1);
+    const double lo = waveTables->rowMin (shapeCode);
+    const double hi = waveTables->rowMax (shapeCode);
+
+    // Two samples of margin cover the rounding of the interpolation and of the bounds themselves.
+    constexpr double margin = 2.0;
+    double lowest, highest;
+    bool lowOk;
+    if (reverse)
+    {
+        lowest = sliceStart + (1.0 - hi) * sliceLength - margin;
+        highest = sliceStart + (1.0 - lo) * sliceLength + margin;
+        lowOk = lowest > 0.0; // a reversed note ends at position 0
+    }
+    else
+    {
+        lowest = sliceStart + lo * sliceLength - margin;
+        highest = sliceStart + hi * sliceLength + margin;
+        lowOk = lo >= 0.0 || lowest > 0.0; // with no negative point the position never drops below the start
+    }
+
+    fastPath = fastAllowed && bufLength >= 2 && audio.getNumChannels() >= 1 && sliceStart >= 0.0 && lowOk && highest < lastIndex
+               && highest <= (double) sound.getLength() && std::isfinite (phaseInc) && phaseInc >= 0.0
+               && phaseInc < 1.0e9;
+    fastReady = fastPath && readPos >= 0.0 && readPos < lastIndex;
+
+    srcLeft = bufLength >= 1 && audio.getNumChannels() >= 1 ? audio.getReadPointer (0) : nullptr;
+    srcRight = audio.getNumChannels() > 1 ? audio.getReadPointer (1) : srcLeft;
+
+    // Samples below 1e30 times a level below 1e6 and an envelope of at most 1 stay finite, so never NaN.
+    checkNaN = ! (sound.hasTameSamples() && level[0] <= 1.0e6f && level[1] <= 1.0e6f);
 }
 
 void SlicerVoice::stopNote (float, bool)
@@ -154,6 +218,7 @@ void SlicerVoice::endNote()
 {
     clearCurrentNote();
     playingSound = nullptr;
+    fastReady = false;
     envelope = 0.0f;
     attackRunning = false;
     releasing = false;
@@ -164,44 +229,21 @@ double SlicerVoice::getCurrentSamplePosition() const noexcept
     return (isKeyDown() || envelope > 0.0f) ? publishedPos : 0.0;
 }
 
-void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+template <bool Reverse>
+inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, int endSample) noexcept
 {
-    // Idle voices cost one test per block; the cast is done once per note.
-    auto* s = playingSound;
-    if (s == nullptr || getCurrentlyPlayingNote() < 0)
-        return;
-
-    const auto& audio = s->getAudioData();
-    const int bufLength = audio.getNumSamples();
-    const int sourceChannels = audio.getNumChannels();
-    const int outChannels = output.getNumChannels();
-
-    // The buffer's last sample is the appended zero, so a position equal to the buffer length still reads
-    // silence; a reversed slice that covers the whole sample starts exactly there.
-    if (bufLength < 2 || sourceChannels < 1 || outChannels < 1 || ! std::isfinite (readPos) || readPos < 0.0
-        || readPos > (double) bufLength)
-    {
-        endNote();
-        return;
-    }
-
-    const float* left = audio.getReadPointer (0);
-    const float* right = sourceChannels > 1 ? audio.getReadPointer (1) : left;
-    float* outL = output.getWritePointer (0);
-    float* outR = outChannels > 1 ? output.getWritePointer (1) : nullptr;
-    const double soundLength = (double) s->getLength();
-    const double lastIndex = (double) (bufLength - 1);
-    const double phaseInc = shapePhaseStep * pitchRatio;
-    const double* shape = waveTables->row (shapeCode);
+    const float* left = srcLeft;
+    const float* right = srcRight;
+    const double* shape = shapeRow;
+    const double* slope = shapeSlope;
+    const double start = sliceStart, length = sliceLength, inc = phaseInc;
+    double p = readPos, phase = shapePhase;
     bool ended = false;
 
-    const int end = startSample + juce::jmax (0, numSamples);
-    for (int n = startSample; n < end; ++n)
+    for (int n = startSample; n < endSample; ++n)
     {
-        const double p = juce::jmin (readPos, lastIndex);
-        const int i = juce::jmin ((int) p, bufLength - 2);
+        const int i = (int) p;
         const float f = (float) (p - (double) i);
-
         float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
         float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
 
@@ -229,6 +271,114 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
             r *= before;
         }
 
+        outL[n] += std::isnan (l) ? 0.0f : l;
+        outR[n] += std::isnan (r) ? 0.0f : r;
+
+        // WaveTables::lookupRow without its clamp: the phase is always inside 0..1.
+        const double index = (double) (WaveTables::numPoints - 1) * phase;
+        const auto j = (unsigned int) index;
+        const double w = shape[j] + (index - (double) j) * slope[j];
+        p = Reverse ? start + (1.0 - w) * length : start + w * length;
+        const double next = phase + inc;
+        phase = next >= 1.0 ? next - std::floor (next) : next;
+    }
+
+    readPos = p;
+    shapePhase = phase;
+    return ended;
+}
+
+void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    // Idle voices cost one test per block; the cast is done once per note.
+    auto* s = playingSound;
+    if (s == nullptr || getCurrentlyPlayingNote() < 0)
+        return;
+
+    const int end = startSample + juce::jmax (0, numSamples);
+
+    if (fastReady && output.getNumChannels() > 1)
+    {
+        float* outL = output.getWritePointer (0);
+        float* outR = output.getWritePointer (1);
+        bool ended;
+        if (end - startSample < 8)
+            ended = reverse ? renderFew<true> (outL, outR, startSample, end) : renderFew<false> (outL, outR, startSample, end);
+        else if (checkNaN)
+            ended = reverse ? renderRuns<true, true> (outL, outR, startSample, end)
+                            : renderRuns<false, true> (outL, outR, startSample, end);
+        else
+            ended = reverse ? renderRuns<true, false> (outL, outR, startSample, end)
+                            : renderRuns<false, false> (outL, outR, startSample, end);
+        if (ended)
+            endNote();
+        publishedPos = readPos;
+        return;
+    }
+
+    const auto& audio = s->getAudioData();
+    const int bufLength = audio.getNumSamples();
+    const int sourceChannels = audio.getNumChannels();
+    const int outChannels = output.getNumChannels();
+
+    // The buffer's last sample is the appended zero, so a position equal to the buffer length still reads
+    // silence; a reversed slice that covers the whole sample starts exactly there.
+    if (bufLength < 2 || sourceChannels < 1 || outChannels < 1 || ! std::isfinite (readPos) || readPos < 0.0
+        || readPos > (double) bufLength)
+    {
+        endNote();
+        return;
+    }
+
+    const float* left = audio.getReadPointer (0);
+    const float* right = sourceChannels > 1 ? audio.getReadPointer (1) : left;
+    float* outL = output.getWritePointer (0);
+    float* outR = outChannels > 1 ? output.getWritePointer (1) : nullptr;
+
+    if (renderGeneric (left, right, outL, outR, bufLength, (double) s->getLength(), startSample, end))
+        endNote();
+    else
+        fastReady = fastPath && readPos >= 0.0 && readPos < (double) (bufLength - 1);
+
+    publishedPos = readPos;
+}
+
+bool SlicerVoice::renderGeneric (const float* left, const float* right, float* outL, float* outR, int bufLength,
+                                 double soundLength, int startSample, int endSample)
+{
+    const double lastIndex = (double) (bufLength - 1);
+    const double* shape = shapeRow;
+
+    for (int n = startSample; n < endSample; ++n)
+    {
+        const double p = juce::jmin (readPos, lastIndex);
+        const int i = juce::jmin ((int) p, bufLength - 2);
+        const float f = (float) (p - (double) i);
+
+        float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
+        float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
+
+        if (attackRunning)
+        {
+            l *= envelope;
+            r *= envelope;
+            envelope += attackInc;
+            if (envelope >= 1.0f)
+            {
+                envelope = 1.0f;
+                attackRunning = false;
+            }
+        }
+        else if (releasing)
+        {
+            const float before = envelope;
+            envelope += releaseInc;
+            if (envelope <= 0.0f)
+                return true;
+            l *= before;
+            r *= before;
+        }
+
         if (std::isnan (l))
             l = 0.0f;
         if (std::isnan (r))
@@ -248,18 +398,186 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         readPos = reverse ? sliceStart + (1.0 - w) * sliceLength : sliceStart + w * sliceLength;
 
         if (reverse ? readPos <= 0.0 : (readPos > soundLength || readPos < 0.0))
-        {
-            ended = true;
-            break;
-        }
+            return true;
 
         // The phase is never negative, so this is fmod (x, 1) exactly: x - floor (x) is exact for x >= 1.
         const double next = shapePhase + phaseInc;
         shapePhase = next >= 1.0 ? next - std::floor (next) : next;
     }
+    return false;
+}
 
-    if (ended)
-        endNote();
+template <bool Reverse, bool CheckNaN>
+bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int endSample) noexcept
+{
+    // Runs of up to 64 samples: the phases and envelope gains (each depends on the one before), the read
+    // positions two at a time, then the interpolation four at a time.
+    constexpr int run = 64;
+    alignas (16) double ph[run + 2];
+    alignas (16) double pos[run + 2];
+    alignas (16) int idx[run + 4];
+    alignas (16) float frac[run + 4];
+    alignas (16) float gain[run];
 
-    publishedPos = readPos;
+    const float* left = srcLeft;
+    const float* right = srcRight;
+    const double* shape = shapeRow;
+    const double* slope = shapeSlope;
+    const double inc = phaseInc;
+    const __m128d start2 = _mm_set1_pd (sliceStart), length2 = _mm_set1_pd (sliceLength);
+    const __m128d one2 = _mm_set1_pd (1.0), points2 = _mm_set1_pd ((double) (WaveTables::numPoints - 1));
+    const __m128 one4 = _mm_set1_ps (1.0f), lev0v = _mm_set1_ps (level[0]), lev1v = _mm_set1_ps (level[1]);
+    double phase = shapePhase;
+    bool ended = false;
+
+    // Positions of samples k + 1 and k + 2 from the phases of samples k and k + 1 (WaveTables::lookupRow
+    // without its clamp: the phase is always inside 0..1).
+    const auto positions = [&] (int k, __m128d phases) {
+        const __m128d index = _mm_mul_pd (points2, phases);
+        const __m128i ii = _mm_cvttpd_epi32 (index);
+        const __m128d fr = _mm_sub_pd (index, _mm_cvtepi32_pd (ii));
+        const int j0 = _mm_cvtsi128_si32 (ii);
+        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (ii, 1));
+        const __m128d x0 = _mm_loadh_pd (_mm_load_sd (shape + j0), shape + j1);
+        const __m128d d = _mm_loadh_pd (_mm_load_sd (slope + j0), slope + j1);
+        const __m128d w = _mm_add_pd (x0, _mm_mul_pd (fr, d));
+        const __m128d p = Reverse ? _mm_add_pd (start2, _mm_mul_pd (_mm_sub_pd (one2, w), length2))
+                                  : _mm_add_pd (start2, _mm_mul_pd (w, length2));
+        _mm_storeu_pd (pos + k + 1, p);
+        const __m128i pi = _mm_cvttpd_epi32 (p);
+        _mm_storel_epi64 ((__m128i*) (idx + k + 1), pi);
+        _mm_storel_pi ((__m64*) (frac + k + 1), _mm_cvtpd_ps (_mm_sub_pd (p, _mm_cvtepi32_pd (pi))));
+    };
+
+    for (int n = startSample; n < endSample && ! ended;)
+    {
+        const int todo = juce::jmin (run, endSample - n);
+        const bool withGain = attackRunning || releasing;
+        int count = todo;
+
+        // Sample k reads at pos[k]: pos[0] is where the run starts, pos[k + 1] comes from the phase of sample k.
+        pos[0] = readPos;
+        idx[0] = (int) readPos;
+        frac[0] = (float) (readPos - (double) idx[0]);
+
+        // Far from the wrap the phase needs no test (the rounding of 64 additions is far below the margin).
+        if (! withGain && phase + (double) todo * inc < 0.999999)
+        {
+            int k = 0;
+            for (; k + 1 < todo; k += 2)
+            {
+                const double a = phase;
+                const double b = a + inc;
+                phase = b + inc;
+                positions (k, _mm_set_pd (b, a));
+            }
+            if (k < todo)
+            {
+                const double a = phase;
+                phase = a + inc;
+                positions (k, _mm_set1_pd (a)); // the second half is not used
+            }
+        }
+        else
+        {
+            for (int k = 0; k < todo; ++k)
+            {
+                if (withGain)
+                {
+                    if (attackRunning)
+                    {
+                        gain[k] = envelope;
+                        envelope += attackInc;
+                        if (envelope >= 1.0f)
+                        {
+                            envelope = 1.0f;
+                            attackRunning = false;
+                        }
+                    }
+                    else if (releasing)
+                    {
+                        const float before = envelope;
+                        envelope += releaseInc;
+                        if (envelope <= 0.0f)
+                        {
+                            ended = true;
+                            count = k;
+                            break;
+                        }
+                        gain[k] = before;
+                    }
+                    else
+                    {
+                        gain[k] = 1.0f; // exact: x * 1 == x
+                    }
+                }
+
+                ph[k] = phase;
+                const double next = phase + inc;
+                phase = next >= 1.0 ? next - std::floor (next) : next;
+            }
+
+            if ((count & 1) != 0)
+                ph[count] = ph[count - 1]; // a valid phase for the unused half of the last pair
+            for (int k = 0; k < count; k += 2)
+                positions (k, _mm_load_pd (ph + k));
+        }
+
+        float* oL = outL + n;
+        float* oR = outR + n;
+        int j = 0;
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m128 f = _mm_load_ps (frac + j);
+            const int i0 = idx[j], i1 = idx[j + 1], i2 = idx[j + 2], i3 = idx[j + 3];
+
+            // Pairs (x[i], x[i + 1]) of four positions, split into the x[i] and the x[i + 1].
+            const auto gather = [i0, i1, i2, i3] (const float* x, __m128& a, __m128& b) {
+                const __m128 lo = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + i0)), (const __m64*) (x + i1));
+                const __m128 hi = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + i2)), (const __m64*) (x + i3));
+                a = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+                b = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+            };
+            __m128 la, lb, ra, rb;
+            gather (left, la, lb);
+            gather (right, ra, rb);
+
+            const __m128 omf = _mm_sub_ps (one4, f);
+            __m128 l = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (la, omf), _mm_mul_ps (lb, f)), lev0v);
+            __m128 r = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (ra, omf), _mm_mul_ps (rb, f)), lev1v);
+            if (withGain)
+            {
+                const __m128 g = _mm_load_ps (gain + j);
+                l = _mm_mul_ps (l, g);
+                r = _mm_mul_ps (r, g);
+            }
+            if (CheckNaN)
+            {
+                l = _mm_and_ps (l, _mm_cmpord_ps (l, l));
+                r = _mm_and_ps (r, _mm_cmpord_ps (r, r));
+            }
+            _mm_storeu_ps (oL + j, _mm_add_ps (_mm_loadu_ps (oL + j), l));
+            _mm_storeu_ps (oR + j, _mm_add_ps (_mm_loadu_ps (oR + j), r));
+        }
+        for (; j < count; ++j)
+        {
+            const int i = idx[j];
+            const float f = frac[j];
+            float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
+            float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
+            if (withGain)
+            {
+                l *= gain[j];
+                r *= gain[j];
+            }
+            oL[j] += std::isnan (l) ? 0.0f : l;
+            oR[j] += std::isnan (r) ? 0.0f : r;
+        }
+
+        readPos = pos[count];
+        n += count;
+    }
+
+    shapePhase = phase;
+    return ended;
 }

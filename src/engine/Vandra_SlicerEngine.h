@@ -34,6 +34,10 @@ public:
     int getReleaseSamples() const noexcept { return releaseSamples; }
     int getRootNote() const noexcept { return rootNote; }
 
+    // True when every sample is finite and far below the float limit, so no gain a voice applies can make
+    // an infinity or NaN out of it.
+    bool hasTameSamples() const noexcept { return tame; }
+
 private:
     void setLengths (double attackSeconds, double releaseSeconds, double maxLengthSeconds);
 
@@ -44,6 +48,7 @@ private:
     int length = 0;
     int attackSamples = 0, releaseSamples = 0;
     int rootNote = 60;
+    bool tame = false;
 
     JUCE_LEAK_DETECTOR (SlicerSound)
 };
@@ -83,8 +88,29 @@ public:
     float getLevel() const noexcept { return level[0]; }
     bool isReversed() const noexcept { return reverse; }
 
+    // For tests: false sends every note through the reference loop (from the next note on).
+    void setFastPathAllowed (bool allowed) noexcept { fastAllowed = allowed; }
+    bool isOnFastPath() const noexcept { return fastReady; }
+
 private:
     void endNote();
+
+    // Decides per note whether every read position the shape can give stays well inside the sample, so the
+    // block loop may skip the clamps and the end test.
+    void updateFastPath (const SlicerSound& sound);
+
+    // The reference loop: any output layout, any position. True when the note ended.
+    bool renderGeneric (const float* left, const float* right, float* outL, float* outR, int bufLength,
+                        double soundLength, int startSample, int endSample);
+
+    // Stereo output for notes whose positions stay inside the sample (fastReady): the same arithmetic as
+    // renderGeneric without its clamps and end test, so bit-identical. True when the note ended.
+    // renderFew goes one sample at a time (small blocks); renderRuns computes positions first, then the audio
+    // four samples at a time.
+    template <bool Reverse>
+    bool renderFew (float* outL, float* outR, int startSample, int endSample) noexcept;
+    template <bool Reverse, bool CheckNaN>
+    bool renderRuns (float* outL, float* outR, int startSample, int endSample) noexcept;
 
     double pitchRatio = 1.0;
     double readPos = 0.0;
@@ -102,6 +128,15 @@ private:
     juce::Random random;
     double shapePhaseStep = 0.1, shapePhase = 0.0;
     double specSampleRate = 44100.0;
+    double phaseInc = 0.0;           // shapePhaseStep * pitchRatio, fixed for the note
+    const double* shapeRow = nullptr; // the note's shape table
+    const double* shapeSlope = nullptr; // and the differences of its points
+    bool fastAllowed = true;
+    bool fastPath = false;            // positions of this note never need the clamps
+    bool fastReady = false;           // fastPath, and the current position is inside the sample
+    bool checkNaN = true;             // the sound or the level could make a NaN
+    const float* srcLeft = nullptr;   // the note's sound: its buffer lives as long as the sound
+    const float* srcRight = nullptr;
 
     JUCE_LEAK_DETECTOR (SlicerVoice)
 };

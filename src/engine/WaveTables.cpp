@@ -1,5 +1,6 @@
 #include "engine/WaveTables.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -112,5 +113,9 @@ WaveTables::WaveTables()
         for (int i = 0; i < numPoints; ++i)
             p[(size_t) i] = curve ((int) slot, juce::jlimit (0.0, 1.0, (double) i / (double) (numPoints - 1)));
         p[(size_t) numPoints] = p[(size_t) numPoints - 1];
+        for (size_t i = 0; i < (size_t) numPoints; ++i)
+            slopes[slot][i] = p[i + 1] - p[i];
+        minimum[slot] = *std::min_element (p.begin(), p.end());
+        maximum[slot] = *std::max_element (p.begin(), p.end());
     }
 }

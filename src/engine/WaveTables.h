@@ -26,6 +26,13 @@ public:
     // The points of one slot (0..99, unchecked), for callers that read one shape many times.
     const double* row (int slot) const noexcept { return points[(size_t) slot].data(); }
 
+    // points[i + 1] - points[i] of one slot (0..99, unchecked), for readers that interpolate many times.
+    const double* slopeRow (int slot) const noexcept { return slopes[(size_t) slot].data(); }
+
+    // Smallest and largest point of one slot (0..99, unchecked): every lookupRow of that slot lies between them.
+    double rowMin (int slot) const noexcept { return minimum[(size_t) slot]; }
+    double rowMax (int slot) const noexcept { return maximum[(size_t) slot]; }
+
     // Clamped, linearly interpolated read of one slot's points; NaN reads as 0.
     static double lookupRow (const double* points, double x) noexcept
     {
@@ -45,6 +52,8 @@ public:
 private:
     // Each slot's curve sampled at numPoints even steps over 0..1, plus a guard copy of the last point.
     std::array<std::array<double, numPoints + 1>, numSlots> points {};
+    std::array<std::array<double, numPoints + 1>, numSlots> slopes {};
+    std::array<double, numSlots> minimum {}, maximum {};
 
     JUCE_DECLARE_NON_COPYABLE (WaveTables)
 };

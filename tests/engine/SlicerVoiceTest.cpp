@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -561,4 +562,81 @@ TEST (SlicerVoiceTest, PublishedPositionTracksReadPosition)
     rig.render (64, { { 10, 0, 0, 0.0f } });
     EXPECT_EQ (rig.activeVoices(), 0);
     EXPECT_EQ (v->getCurrentSamplePosition(), 0.0);
+}
+
+// The voices take a faster loop for notes whose read positions stay inside the sample; it must give exactly
+// the samples of the reference loop for every shape, direction, pitch, envelope, block size and rate.
+TEST (SlicerVoiceTest, FastLoopMatchesReferenceLoopExactly)
+{
+    constexpr int length = 30000;
+    auto material = [] (bool damaged) {
+        juce::AudioBuffer<float> b (2, length);
+        for (int i = 0; i < length; ++i)
+        {
+            b.setSample (0, i, (float) (0.6 * std::sin (0.013 * i) + 0.3 * std::sin (0.7 * i)));
+            b.setSample (1, i, (float) (0.5 * std::cos (0.021 * i) - 0.2 * std::sin (1.3 * i)));
+        }
+        if (damaged)
+        {
+            b.setSample (0, 5000, std::numeric_limits<float>::quiet_NaN());
+            b.setSample (1, 5001, std::numeric_limits<float>::infinity());
+            b.setSample (0, 12000, 3.0e38f);
+        }
+        return b;
+    };
+
+    struct Case
+    {
+        double rate;
+        int blockSize;
+        bool damaged;
+    };
+    const Case cases[] = { { 44100.0, 512, false }, { 44100.0, 1, false },  { 48000.0, 7, false },
+                           { 22050.0, 64, false },  { 192000.0, 333, false }, { 44100.0, 512, true },
+                           { 44100.0, 3, true } };
+
+    int fastNotes = 0;
+    for (const auto& c : cases)
+    {
+        auto renderWith = [&] (bool allowFast) {
+            VoiceRig rig (material (c.damaged), 44100.0, 0.004, 0.01, c.rate);
+            for (int v = 0; v < rig.synth.getNumVoices(); ++v)
+                rig.voice (v)->setFastPathAllowed (allowFast);
+            // The last slice runs to the end of the sample, where positions need the clamps.
+            rig.setSlices ({ 0.0, 0.1, 0.27, 0.5, 0.8 });
+            const int shapes[] = { 0, 5, 8, 10, 14, 16, 22, 28, 33, 35, 40, 9, 24, 3, 31, 12 };
+            for (int s = 0; s < 16; ++s)
+            {
+                rig.store.currentSlice[(size_t) s] = s % 5;
+                rig.pattern().shape[(size_t) s] = shapes[s];
+                rig.pattern().reverse[(size_t) s] = s % 3 == 1;
+                rig.pattern().pitch[(size_t) s] = 36 + (s * 7) % 40;
+                rig.pattern().attack[(size_t) s] = s % 4 == 0 ? 0.2 : 0.0;
+            }
+            std::vector<NoteEvent> events;
+            for (int s = 0; s < 16; ++s)
+            {
+                events.push_back ({ 37 + s * 1711, s, 0, s % 2 == 0 ? 0.5f : 0.9f });
+                events.push_back ({ 37 + s * 1711 + 2500 + 97 * s, s, 0, 0.0f });
+            }
+            events.push_back ({ 31000, 2, 0, 0.7f }); // still sounding at the end
+            auto out = rig.render (32000, events, c.blockSize);
+            for (int v = 0; v < rig.synth.getNumVoices(); ++v)
+                fastNotes += rig.voice (v)->isOnFastPath() ? 1 : 0;
+            return out;
+        };
+
+        const auto fast = renderWith (true);
+        const auto reference = renderWith (false);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < fast.getNumSamples(); ++i)
+            {
+                const float a = fast.getSample (ch, i), b = reference.getSample (ch, i);
+                ASSERT_TRUE (a == b || (std::isnan (a) && std::isnan (b)))
+                    << "rate " << c.rate << " block " << c.blockSize << " ch " << ch << " @" << i << ": " << a << " vs " << b;
+                if (! c.damaged)
+                    ASSERT_TRUE (std::isfinite (a));
+            }
+    }
+    EXPECT_GT (fastNotes, 0); // the fast loop was really taken
 }
