@@ -104,6 +104,13 @@ struct VxDelayTimeSlew
         return s + (target - s) * (target > s ? up : down);
     }
 
+    // The coefficient a block starting at s uses throughout: a step never passes the target (it moves by at
+    // most a tenth of the distance), and once on it the coefficient no longer matters.
+    static double coefficientFrom (double s, double target, double up, double down) noexcept
+    {
+        return target > s ? up : down;
+    }
+
     // An idle state would otherwise decay into denormals; applied at the end of every block.
     static double settle (double s) noexcept { return std::abs (s) <= 1.0e-8 ? 0.0 : s; }
 
@@ -134,12 +141,8 @@ inline __m128 pair (float left, float right) noexcept { return _mm_setr_ps (left
 
 inline __m128 swapped (__m128 v) noexcept { return _mm_shuffle_ps (v, v, _MM_SHUFFLE (3, 2, 0, 1)); }
 
-inline float lane (__m128 v, int i) noexcept
-{
-    alignas (16) float f[4];
-    _mm_store_ps (f, v);
-    return f[i];
-}
+inline float leftOf (__m128 v) noexcept { return _mm_cvtss_f32 (v); }
+inline float rightOf (__m128 v) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (v, v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
 // VxOnePoleTpt::step on both lanes.
 inline __m128 onePoleStep (__m128 x, __m128& s, __m128 g) noexcept

@@ -369,7 +369,8 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     // never leaves 0..1 s): whole samples limited to 1..maxDelay, and the fraction above the whole.
     __m128d slew = _mm_setr_pd (slide.state[0], slide.state[1]);
     const __m128d target = _mm_setr_pd ((double) timeL, (double) timeR);
-    const __m128d up = _mm_set1_pd (slide.rise), down = _mm_set1_pd (slide.fall);
+    const __m128d step = _mm_setr_pd (VxDelayTimeSlew::coefficientFrom (slide.state[0], (double) timeL, slide.rise, slide.fall),
+                                      VxDelayTimeSlew::coefficientFrom (slide.state[1], (double) timeR, slide.rise, slide.fall));
     const __m128d rate = _mm_set1_pd (spec.sampleRate), oneD = _mm_set1_pd (1.0);
     const __m128d maxD = _mm_set1_pd ((double) ring.getMaxDelay());
     int backL = 0, backR = 0; // size - delay: the read sits this far ahead of w in the doubled ring
@@ -408,8 +409,6 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
         {
             if constexpr (sliding)
             {
-                const __m128d rising = _mm_cmplt_pd (slew, target);
-                const __m128d step = _mm_or_pd (_mm_and_pd (rising, up), _mm_andnot_pd (rising, down));
                 slew = _mm_add_pd (slew, _mm_mul_pd (_mm_sub_pd (target, slew), step));
                 readPoints();
             }
@@ -452,11 +451,11 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     ring.setWritePos (1, wR);
     slide.state[0] = VxDelayTimeSlew::settle (slewed[0]);
     slide.state[1] = VxDelayTimeSlew::settle (slewed[1]);
-    highPassLp.state[0] = lane (hp, 0);
-    highPassLp.state[1] = lane (hp, 1);
-    lowPassLp.state[0] = lane (lp, 0);
-    lowPassLp.state[1] = lane (lp, 1);
-    probe += lane (nonFinite, 0) + lane (nonFinite, 1);
+    highPassLp.state[0] = leftOf (hp);
+    highPassLp.state[1] = rightOf (hp);
+    lowPassLp.state[0] = leftOf (lp);
+    lowPassLp.state[1] = rightOf (lp);
+    probe += leftOf (nonFinite) + rightOf (nonFinite);
 }
 
 void VxFxNode_Delay::processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe)
@@ -517,7 +516,10 @@ void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::Mi
     if (stereo.getNumChannels() == 2 && ring.getNumLines() == 2)
     {
         float probe = 0.0f;
-        inPieces (stereo, (size_t) bufferSize, [this, &probe] (Block& sub) { processStereoChunk (sub, probe); });
+        if (stereo.getNumSamples() <= (size_t) bufferSize)
+            processStereoChunk (stereo, probe);
+        else
+            inPieces (stereo, (size_t) bufferSize, [this, &probe] (Block& sub) { processStereoChunk (sub, probe); });
         if (probe != 0.0f)
         {
             stereo.clear();

@@ -22,15 +22,22 @@ VxFxNode_ModFX::VxFxNode_ModFX()
 
     lfo.jumpToRate (0.1f);
 
-    waveTables[0].initialise ([] (float p) { return juce::square (1.0f - 2.0f * std::abs (p - 0.5f)); },
-                              0.0f, 1.0f, 128);
-    waveTables[1].initialise ([] (float p)
-                              {
-                                  const auto twoPi = juce::MathConstants<float>::twoPi;
-                                  return juce::jlimit (0.0f, 1.0f, 0.46f - 0.5f * std::cos (twoPi * p)
-                                                                      + 0.04f * std::cos (2.0f * twoPi * p));
-                              },
-                              0.0f, 1.0f, 128);
+    const auto triangleSquared = [] (float p) { return juce::square (1.0f - 2.0f * std::abs (p - 0.5f)); };
+    const auto bump = [] (float p)
+    {
+        const auto twoPi = juce::MathConstants<float>::twoPi;
+        return juce::jlimit (0.0f, 1.0f, 0.46f - 0.5f * std::cos (twoPi * p) + 0.04f * std::cos (2.0f * twoPi * p));
+    };
+    waveScaler = (float) (wavePointCount - 1) / (1.0f - 0.0f);
+    waveOffset = -0.0f * waveScaler;
+    for (int i = 0; i < wavePointCount; ++i)
+    {
+        const float p = juce::jlimit (0.0f, 1.0f, juce::jmap ((float) i, 0.0f, (float) (wavePointCount - 1), 0.0f, 1.0f));
+        wavePoints[0][i] = triangleSquared (p);
+        wavePoints[1][i] = bump (p);
+    }
+    for (auto& points : wavePoints)
+        points[wavePointCount] = points[wavePointCount - 1];
 
     depth.setCurrentAndTargetValue (0.5f);
     feedback.setCurrentAndTargetValue (0.5f);
@@ -49,6 +56,14 @@ VxFxNode_ModFX::VxFxNode_ModFX()
 }
 
 VxFxNode_ModFX::~VxFxNode_ModFX() = default;
+
+float VxFxNode_ModFX::waveAt (int wave, float phase) const noexcept
+{
+    const float index = waveScaler * juce::jlimit (0.0f, 1.0f, phase) + waveOffset;
+    const auto i = (unsigned int) index;
+    const float f = index - (float) i;
+    return juce::jmap (f, wavePoints[wave][i], wavePoints[wave][i + 1]);
+}
 
 void VxFxNode_ModFX::Lfo::prepare (double rate)
 {
@@ -265,7 +280,6 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
     const bool gliding = lfo.glideCountdown >= 1;
     Lfo l = lfo;
 
-    const auto& table = waveTables[waveIndex];
     const int maxDelay = ring.getMaxDelay();
     const int size = ring.getSize();
     float* data[2] { block.getChannelPointer (0), channels > 1 ? block.getChannelPointer (1) : nullptr };
@@ -297,7 +311,7 @@ void VxFxNode_ModFX::processComb (const juce::dsp::ProcessContextReplacing<float
             const float base = (float) (slewed * (double) baseScale);
             const float ph[2] { ph0, gliding ? Lfo::offsetPhase<true> (ph0, offset) : Lfo::offsetPhase<false> (ph0, offset) };
             for (int k = 0; k < 2; ++k)
-                combReadPoint (table.processSample (ph[k]) * d * excScale + base, maxDelay, delayInt[k], frac[k]);
+                combReadPoint (waveAt (waveIndex, ph[k]) * d * excScale + base, maxDelay, delayInt[k], frac[k]);
             countdown = 4;
         }
 
@@ -365,17 +379,23 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     float* const lineL = ring.getLine (0);
     float* const lineR = ring.getLine (1);
     const int size = ring.getSize(), maxDelay = ring.getMaxDelay();
-    const auto& table = waveTables[waveIndex];
 
     int wL = ring.getWritePos (0), wR = ring.getWritePos (1);
-    int delayL = lfoDelay[0], delayR = lfoDelay[1];
-    float fracL = lfoFraction[0], fracR = lfoFraction[1];
-    int backL = size - delayL, backR = size - delayR; // the read sits this far ahead of w in the doubled ring
-    __m128 frac = pair (fracL, fracR);
+    int backL = size - lfoDelay[0], backR = size - lfoDelay[1]; // the read sits this far ahead of w in the doubled ring
+    __m128 frac = pair (lfoFraction[0], lfoFraction[1]);
 
-    const float excScale = excursionScale, baseScale = delayScale, d = k.depth, offset = k.offset;
-    const double control = (double) delayControl, up = slide.rise, down = slide.fall;
+    const float baseScale = delayScale, offset = k.offset;
+    const double control = (double) delayControl;
     double slewed = slide.state[0];
+    const double slewStep = VxDelayTimeSlew::coefficientFrom (slewed, control, slide.rise, slide.fall);
+
+    // The LFO's read points, both lanes at once: the wave table's lookup (input limited to 0..1, scaled to an
+    // index, linear between two points), depth and excursion, then whole samples and fraction as
+    // combReadPoint gives them for delays of 0 and above.
+    const float* const points = wavePoints[waveIndex];
+    const __m128 tableScale = _mm_set1_ps (waveScaler), tableOffset = _mm_set1_ps (waveOffset);
+    const __m128 depthV = _mm_set1_ps (k.depth), excV = _mm_set1_ps (excursionScale);
+    const __m128 oneV = _mm_set1_ps (1.0f), maxV = _mm_set1_ps ((float) maxDelay), zero = _mm_setzero_ps();
     int countdown = updateCountdown;
     Lfo l = lfo;
 
@@ -384,7 +404,6 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPass.gain);
     const __m128 g = _mm_set1_ps (k.feedback), sign = _mm_set1_ps (k.sign), wetScale = _mm_set1_ps (k.wetScale);
     __m128 wetGain = _mm_set1_ps (k.wetGain), dryGain = _mm_set1_ps (k.dryGain);
-    const __m128 zero = _mm_setzero_ps();
     __m128 nonFinite = zero; // stays 0 unless a sample is NaN or infinite
 
     for (int j = 0; j < n;)
@@ -398,7 +417,7 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 
         for (int i = 0; i < run; ++i)
         {
-            slewed = VxDelayTimeSlew::step (slewed, control, up, down);
+            slewed = slewed + (control - slewed) * slewStep;
             const float ph0 = l.next<gliding>();
 
             if (countdown > 1)
@@ -407,13 +426,21 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
             }
             else
             {
-                const float base = (float) (slewed * (double) baseScale);
-                const float ph1 = Lfo::offsetPhase<gliding> (ph0, offset);
-                combReadPoint (table.processSample (ph0) * d * excScale + base, maxDelay, delayL, fracL);
-                combReadPoint (table.processSample (ph1) * d * excScale + base, maxDelay, delayR, fracR);
-                backL = size - delayL;
-                backR = size - delayR;
-                frac = pair (fracL, fracR);
+                const __m128 base = _mm_set1_ps ((float) (slewed * (double) baseScale));
+                const __m128 ph = _mm_min_ps (_mm_max_ps (pair (ph0, Lfo::offsetPhase<gliding> (ph0, offset)), zero), oneV);
+                const __m128 index = _mm_add_ps (_mm_mul_ps (tableScale, ph), tableOffset);
+                const __m128i whole = _mm_cvttps_epi32 (index);
+                const __m128 f = _mm_sub_ps (index, _mm_cvtepi32_ps (whole));
+                const int iL = _mm_cvtsi128_si32 (whole);
+                const int iR = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (whole, _MM_SHUFFLE (1, 1, 1, 1)));
+                const __m128 x0 = load (points + iL, points + iR);
+                const __m128 x1 = load (points + iL + 1, points + iR + 1);
+                const __m128 m = _mm_mul_ps (_mm_add_ps (x0, _mm_mul_ps (f, _mm_sub_ps (x1, x0))), depthV);
+                const __m128 delay = _mm_add_ps (_mm_mul_ps (m, excV), base);
+                const __m128i delayInts = _mm_cvttps_epi32 (_mm_min_ps (_mm_max_ps (delay, oneV), maxV));
+                frac = _mm_sub_ps (delay, _mm_cvtepi32_ps (_mm_cvttps_epi32 (delay)));
+                backL = size - _mm_cvtsi128_si32 (delayInts);
+                backR = size - _mm_cvtsi128_si32 (_mm_shuffle_epi32 (delayInts, _MM_SHUFFLE (1, 1, 1, 1)));
                 countdown = 4;
             }
 
@@ -453,16 +480,16 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     slide.state[0] = VxDelayTimeSlew::settle (slewed);
     ring.setWritePos (0, wL);
     ring.setWritePos (1, wR);
-    lfoDelay[0] = delayL;
-    lfoDelay[1] = delayR;
-    lfoFraction[0] = fracL;
-    lfoFraction[1] = fracR;
-    highPassLp.state[0] = lane (hp, 0);
-    highPassLp.state[1] = lane (hp, 1);
-    lowPass.state[0] = lane (lp, 0);
-    lowPass.state[1] = lane (lp, 1);
+    lfoDelay[0] = size - backL;
+    lfoDelay[1] = size - backR;
+    lfoFraction[0] = leftOf (frac);
+    lfoFraction[1] = rightOf (frac);
+    highPassLp.state[0] = leftOf (hp);
+    highPassLp.state[1] = rightOf (hp);
+    lowPass.state[0] = leftOf (lp);
+    lowPass.state[1] = rightOf (lp);
     updateCountdown = countdown;
-    probe += lane (nonFinite, 0) + lane (nonFinite, 1);
+    probe += leftOf (nonFinite) + rightOf (nonFinite);
 }
 
 void VxFxNode_ModFX::processStereoChunk (juce::dsp::AudioBlock<float>& block, float wetScale, float& probe)
@@ -518,8 +545,11 @@ void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetSca
     if (stereo.getNumChannels() == 2 && ring.getNumLines() == 2)
     {
         float probe = 0.0f;
-        inPieces (stereo, (size_t) bufferSize,
-                  [this, wetScale, &probe] (Block& sub) { processStereoChunk (sub, wetScale, probe); });
+        if (stereo.getNumSamples() <= (size_t) bufferSize)
+            processStereoChunk (stereo, wetScale, probe);
+        else
+            inPieces (stereo, (size_t) bufferSize,
+                      [this, wetScale, &probe] (Block& sub) { processStereoChunk (sub, wetScale, probe); });
         if (probe != 0.0f)
         {
             stereo.clear();

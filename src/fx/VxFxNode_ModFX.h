@@ -123,7 +123,12 @@ private:
     // Slewed in double precision: a float slew stalls short of its target (a few samples at 192 kHz).
     VxDelayTimeSlew slide; // one channel
     Lfo lfo;
-    juce::dsp::LookupTableTransform<float> waveTables[2];
+    // The LFO waves as 128 points over a cycle plus a guard point, filled and read with the arithmetic of
+    // juce::dsp::LookupTableTransform (input limited to 0..1, scaled to an index, linear between two points).
+    static constexpr int wavePointCount = 128;
+    float wavePoints[2][wavePointCount + 1] {};
+    float waveScaler = 0.0f, waveOffset = 0.0f;
+    float waveAt (int wave, float phase) const noexcept;
 
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> gainBuffer; // per-sample wet and dry gains while they ramp
