@@ -145,7 +145,27 @@ private:
 
         size_t c = 0;
         for (; c + 1 < numChannels; c += 2)
+        {
+            // Longer runs of the two shapes the nodes use go through the skewed forms, which fill all four lanes.
+            if constexpr (NumSections == 2 && ! Biquad)
+            {
+                if (numSamples >= skewedMinimum)
+                {
+                    processPairSkewed2 (channel (c), channel (c + 1), c, numSamples, tail);
+                    continue;
+                }
+            }
+            else if constexpr (NumSections == 3 && Biquad)
+            {
+                if (numSamples >= skewedMinimum)
+                {
+                    processPairSkewed3 (channel (c), channel (c + 1), c, numSamples, tail);
+                    continue;
+                }
+            }
+
             processPair<true> (channel (c), channel (c + 1), c, numSamples, tail);
+        }
 
         if (c < numChannels)
             processPair<false> (channel (c), nullptr, c, numSamples, tail);
@@ -154,6 +174,132 @@ private:
     // States of channel pair p (left and right in lanes 0 and 1, a last single channel in lane 0):
     // section s, state k at p * stride + s * statesPerSection + k.
     static constexpr size_t stride = NumSections * statesPerSection;
+
+    static constexpr size_t skewedMinimum = 8;
+
+    static __m128 lowHalf() noexcept { return _mm_castsi128_ps (_mm_set_epi32 (0, 0, -1, -1)); }
+
+    // Mask lanes 0 and 1 from a, lanes 2 and 3 from b.
+    static __m128 lowFrom (__m128 a, __m128 b) noexcept
+    {
+        const auto m = lowHalf();
+        return _mm_or_ps (_mm_and_ps (m, a), _mm_andnot_ps (m, b));
+    }
+
+    // One step of a first-order section on four lanes: y = x b0 + s, s = x b1 - y a1.
+    static __m128 firstOrderStep (__m128 x, __m128& s, __m128 b0, __m128 b1, __m128 a1) noexcept
+    {
+        const auto y = _mm_add_ps (_mm_mul_ps (x, b0), s);
+        s = _mm_sub_ps (_mm_mul_ps (x, b1), _mm_mul_ps (y, a1));
+        return y;
+    }
+
+    // One step of a biquad on four lanes: y = x b0 + s1, s1 = x b1 - y a1 + s2, s2 = x b2 - y a2.
+    static __m128 biquadStep (__m128 x, __m128& s1, __m128& s2, const __m128* k) noexcept
+    {
+        const auto y = _mm_add_ps (_mm_mul_ps (x, k[0]), s1);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (x, k[1]), _mm_mul_ps (y, k[3])), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (x, k[2]), _mm_mul_ps (y, k[4]));
+        return y;
+    }
+
+    // Two first-order sections, the second one frame behind the first: lanes 0 and 1 run section 0 on
+    // frame i while lanes 2 and 3 run section 1 on frame i - 1. Each lane does exactly the plain form's
+    // operations; the first and last steps keep the states of the lanes that have no frame yet (or left).
+    template <typename Tail>
+    void processPairSkewed2 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
+    {
+        using namespace iir_detail;
+        __m128* st = state.data() + firstChannel / 2 * stride;
+        const auto& k0 = broadcast[0];
+        const auto& k1 = broadcast[1];
+        const auto b0 = _mm_movelh_ps (k0[0], k1[0]);
+        const auto b1 = _mm_movelh_ps (k0[1], k1[1]);
+        const auto a1 = _mm_movelh_ps (k0[2], k1[2]);
+        const auto zero = _mm_setzero_ps();
+        auto s = _mm_movelh_ps (st[0], st[1]);
+
+        // Section 0 alone on frame 0.
+        auto kept = s;
+        auto previous = firstOrderStep (loadFrame (l, r, 0, true), s, b0, b1, a1);
+        s = lowFrom (s, kept);
+
+        for (size_t i = 1; i < numSamples; ++i)
+        {
+            const auto y = firstOrderStep (_mm_movelh_ps (loadFrame (l, r, i, true), previous), s, b0, b1, a1);
+            storeFrame (tail (_mm_movehl_ps (y, y), firstChannel, i - 1, std::true_type {}), l, r, i - 1, true);
+            previous = y;
+        }
+
+        // Section 1 alone on the last frame.
+        kept = s;
+        const auto y = firstOrderStep (_mm_movelh_ps (zero, previous), s, b0, b1, a1);
+        s = lowFrom (kept, s);
+        storeFrame (tail (_mm_movehl_ps (y, y), firstChannel, numSamples - 1, std::true_type {}), l, r, numSamples - 1, true);
+
+        st[0] = snappedLanes (_mm_movelh_ps (s, zero));
+        st[1] = snappedLanes (_mm_movehl_ps (zero, s));
+    }
+
+    // Three biquads: register a runs section 0 on frame i (lanes 0, 1) and section 1 on frame i - 1
+    // (lanes 2, 3), register b section 2 on frame i - 2 (lanes 0, 1). Same per-lane operations as the
+    // plain form; the two first and two last steps keep the states of lanes without a frame.
+    template <typename Tail>
+    void processPairSkewed3 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
+    {
+        using namespace iir_detail;
+        __m128* st = state.data() + firstChannel / 2 * stride;
+        const auto zero = _mm_setzero_ps();
+
+        __m128 ka[5], kb[5];
+        for (size_t j = 0; j < 5; ++j)
+        {
+            ka[j] = _mm_movelh_ps (broadcast[0][j], broadcast[1][j]);
+            kb[j] = broadcast[2][j];
+        }
+
+        // States: section s, state k at st[s * 2 + k], lanes 0 and 1.
+        auto a1s = _mm_movelh_ps (st[0], st[2]), a2s = _mm_movelh_ps (st[1], st[3]);
+        auto b1s = st[4], b2s = st[5];
+
+        // Step 0: section 0 on frame 0 only.
+        auto keep1 = a1s, keep2 = a2s;
+        auto previous = biquadStep (loadFrame (l, r, 0, true), a1s, a2s, ka);
+        a1s = lowFrom (a1s, keep1);
+        a2s = lowFrom (a2s, keep2);
+
+        // Step 1: sections 0 and 1.
+        previous = biquadStep (_mm_movelh_ps (loadFrame (l, r, 1, true), previous), a1s, a2s, ka);
+
+        for (size_t i = 2; i < numSamples; ++i)
+        {
+            const auto third = biquadStep (_mm_movehl_ps (previous, previous), b1s, b2s, kb);
+            previous = biquadStep (_mm_movelh_ps (loadFrame (l, r, i, true), previous), a1s, a2s, ka);
+            storeFrame (tail (third, firstChannel, i - 2, std::true_type {}), l, r, i - 2, true);
+        }
+
+        // Step n: sections 1 and 2.
+        {
+            const auto third = biquadStep (_mm_movehl_ps (previous, previous), b1s, b2s, kb);
+            keep1 = a1s;
+            keep2 = a2s;
+            previous = biquadStep (_mm_movelh_ps (zero, previous), a1s, a2s, ka);
+            a1s = lowFrom (keep1, a1s);
+            a2s = lowFrom (keep2, a2s);
+            storeFrame (tail (third, firstChannel, numSamples - 2, std::true_type {}), l, r, numSamples - 2, true);
+        }
+
+        // Step n + 1: section 2 on the last frame.
+        const auto third = biquadStep (_mm_movehl_ps (previous, previous), b1s, b2s, kb);
+        storeFrame (tail (third, firstChannel, numSamples - 1, std::true_type {}), l, r, numSamples - 1, true);
+
+        st[0] = snappedLanes (_mm_movelh_ps (a1s, zero));
+        st[1] = snappedLanes (_mm_movelh_ps (a2s, zero));
+        st[2] = snappedLanes (_mm_movehl_ps (zero, a1s));
+        st[3] = snappedLanes (_mm_movehl_ps (zero, a2s));
+        st[4] = snappedLanes (_mm_movelh_ps (b1s, zero));
+        st[5] = snappedLanes (_mm_movelh_ps (b2s, zero));
+    }
 
     template <bool Stereo, typename Tail>
     void processPair (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
