@@ -184,6 +184,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     if (! ready.load())
     {
         voicesPlaying.store (0);
+        samplesSincePositions = positionInterval;
         if (loader.rebuildRequest.exchange (false))
             requestTimer (timerRebuild, 10);
         buffer.clear();
@@ -288,7 +289,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         restartPending = false;
     }
 
-    VxTrigState trigState { -1, false, -1, -1 };
+    trigState.reset();
     startSteps.clear();
     midiTrig.process (midi, trigState, startSteps, n);
 
@@ -301,21 +302,28 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         synth.renderNextBlock (buffer, noteBuffer, 0, n);
 
-        // Only voices now playing are published, packed from the first slot, with their count.
-        const auto length = sampleLength.load();
-        int sounding = 0;
-        if (length > 0.0)
-            for (int i = 0; i < numSlicerVoices; ++i)
-                if (const auto* v = slicerVoices[(size_t) i]; v->isVoiceActive())
-                    voicePos[(size_t) sounding++].store ((float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length),
-                                                         std::memory_order_relaxed);
-        for (int i = sounding; i < maxVoices; ++i)
-            voicePos[(size_t) i].store (0.0f, std::memory_order_relaxed);
-        voicesPlaying.store (sounding);
+        // Only voices now playing are published, packed from the first slot, with their count. The editor
+        // reads them a few times a second: with tiny blocks they are taken every positionInterval samples.
+        samplesSincePositions += n;
+        if (samplesSincePositions >= positionInterval)
+        {
+            samplesSincePositions = 0;
+            const auto length = sampleLength.load();
+            int sounding = 0;
+            if (length > 0.0)
+                for (int i = 0; i < numSlicerVoices; ++i)
+                    if (const auto* v = slicerVoices[(size_t) i]; v->isVoiceActive())
+                        voicePos[(size_t) sounding++].store ((float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length),
+                                                             std::memory_order_relaxed);
+            for (int i = sounding; i < maxVoices; ++i)
+                voicePos[(size_t) i].store (0.0f, std::memory_order_relaxed);
+            voicesPlaying.store (sounding);
+        }
     }
     else
     {
         voicesPlaying.store (0);
+        samplesSincePositions = positionInterval;
     }
 }
 

@@ -118,6 +118,11 @@ private:
     double loopExpectedPpq = -1.0; // where the last looping block ended, in quarter notes
     bool chainerSyncPending = true;
     VxStartStepQueue startSteps;
+    VxTrigState trigState; // kept, so that a block does not clear its whole change list
+
+    // Voice positions are published at most this many samples apart (at every block from this size up).
+    static constexpr int positionInterval = 32;
+    int samplesSincePositions = positionInterval;
 
     void waitForLoadOffline();
 

@@ -25,6 +25,17 @@ struct VxTrigState
     int numChanges = 0;
     std::array<VxRunChange, maxChanges> changes {};
 
+    // Back to the default-made state. The change list is left as it is: only the first numChanges count.
+    void reset() noexcept
+    {
+        mode = -1;
+        run = false;
+        offset = -1;
+        unused = -1;
+        runAtStart = false;
+        numChanges = 0;
+    }
+
     // In time order. Two changes at one sample: the later wins. More than fit: the latest replaces the last.
     void addChange (int at, bool newRun) noexcept
     {
