@@ -82,10 +82,21 @@ void VxFxNode_3BandEQ::parameterChanged (const juce::String& id, float value)
     else if (id == "fx_eq_lofreq")  freqTarget[0].store (frequencyForValue (0, value));
     else if (id == "fx_eq_midfreq") freqTarget[1].store (frequencyForValue (1, value));
     else if (id == "fx_eq_hifreq")  freqTarget[2].store (frequencyForValue (2, value));
+    else return;
+
+    // After the target: the audio thread looks at the targets only when this count moves.
+    targetsChanged.fetch_add (1, std::memory_order_release);
 }
 
 void VxFxNode_3BandEQ::pullTargets() noexcept
 {
+    const auto changes = targetsChanged.load (std::memory_order_acquire);
+
+    if (changes == targetsSeen)
+        return;
+
+    targetsSeen = changes;
+
     // An unchanged target leaves a running or finished ramp alone. A changed one marks the band, so that
     // a ramp of 0 steps, which jumps without counting, still reaches the coefficients.
     for (size_t b = 0; b < (size_t) numBands; ++b)

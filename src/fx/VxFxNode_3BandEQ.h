@@ -39,6 +39,9 @@ private:
 
     // Targets written by whichever thread changes a parameter, taken over by the audio thread once per block.
     std::array<std::atomic<float>, numBands> gainTarget, freqTarget;
+    // Counts target changes; the audio thread remembers the count it last took over.
+    std::atomic<unsigned int> targetsChanged { 0 };
+    unsigned int targetsSeen = 0;
 
     double sampleRate = 44100.0;
     int preparedChannels = 2;

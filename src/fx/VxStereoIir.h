@@ -12,6 +12,16 @@
 // Coefficients are normalised and every sample is computed with the same operations in the same order as
 // juce::dsp::IIR::Filter, and the states snap to zero at the end of each call as there: the output is
 // bit-identical to a chain of those filters, one per section and channel, without their per-call overhead.
+// Small blocks (down to one sample) pay mostly for the set-up of a call: the plain path is inlined into the
+// caller; the long skewed paths stay out of line.
+#if defined (__GNUC__)
+ #define VXFX_IIR_INLINE inline __attribute__ ((always_inline))
+ #define VXFX_IIR_OUTLINE __attribute__ ((noinline))
+#else
+ #define VXFX_IIR_INLINE inline
+ #define VXFX_IIR_OUTLINE
+#endif
+
 namespace vxfx
 {
 struct BiquadCoefficients
@@ -136,7 +146,7 @@ private:
     };
 
     template <typename ChannelFn, typename Tail>
-    void run (ChannelFn&& channel, size_t numChannels, size_t numSamples, Tail&& tail) noexcept
+    VXFX_IIR_INLINE void run (ChannelFn&& channel, size_t numChannels, size_t numSamples, Tail&& tail) noexcept
     {
         numChannels = numChannels < channels ? numChannels : channels;
 
@@ -207,7 +217,7 @@ private:
     // frame i while lanes 2 and 3 run section 1 on frame i - 1. Each lane does exactly the plain form's
     // operations; the first and last steps keep the states of the lanes that have no frame yet (or left).
     template <typename Tail>
-    void processPairSkewed2 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
+    VXFX_IIR_OUTLINE void processPairSkewed2 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
         __m128* st = state.data() + firstChannel / 2 * stride;
@@ -245,7 +255,7 @@ private:
     // (lanes 2, 3), register b section 2 on frame i - 2 (lanes 0, 1). Same per-lane operations as the
     // plain form; the two first and two last steps keep the states of lanes without a frame.
     template <typename Tail>
-    void processPairSkewed3 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
+    VXFX_IIR_OUTLINE void processPairSkewed3 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
         __m128* st = state.data() + firstChannel / 2 * stride;
@@ -302,7 +312,7 @@ private:
     }
 
     template <bool Stereo, typename Tail>
-    void processPair (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
+    VXFX_IIR_INLINE void processPair (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
         __m128* st = state.data() + firstChannel / 2 * stride;
