@@ -300,7 +300,18 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (voiceCount > 0)
     {
-        synth.renderNextBlock (buffer, noteBuffer, 0, n);
+        if (noteBuffer.isEmpty() && numSlicerVoices == voiceCount)
+        {
+            // No note starts or ends in this block: the synthesiser would only render its voices, in this
+            // order, after taking its lock (which matters at tiny block sizes).
+            if (buffer.getNumChannels() > 0)
+                for (int i = 0; i < numSlicerVoices; ++i)
+                    slicerVoices[(size_t) i]->renderNextBlock (buffer, 0, n);
+        }
+        else
+        {
+            synth.renderNextBlock (buffer, noteBuffer, 0, n);
+        }
 
         // Only voices now playing are published, packed from the first slot, with their count. The editor
         // reads them a few times a second: with tiny blocks they are taken every positionInterval samples.
