@@ -86,7 +86,7 @@ struct VxDelayTimeSlew
 {
     double rate = 1000.0;
     double rise = 0.001, fall = 0.001;
-    double state[2] { 0.0, 0.0 };
+    alignas (16) double state[2] { 0.0, 0.0 };
 
     void prepare (double sampleRate) noexcept { rate = sampleRate; }
     void setSlideUp (double seconds) noexcept { rise = coefficientFor (seconds); }

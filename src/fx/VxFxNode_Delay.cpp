@@ -140,6 +140,7 @@ void VxFxNode_Delay::updateDelayTime (float value, bool left)
     const bool synced = left ? syncL : syncR;
     const float t = synced ? syncedTimeFor (value, tempo) : freeTimeFor (value);
     (left ? timeL : timeR) = t;
+    timesStill = false;
 
     if (duck.getTargetValue() != 0.7f)
         duck.setTargetValue (0.7f);
@@ -367,7 +368,7 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 
     // Read points from the glided times, as vxDelayReadPoint gives them for times of 0 and above (the glide
     // never leaves 0..1 s): whole samples limited to 1..maxDelay, and the fraction above the whole.
-    __m128d slew = _mm_setr_pd (slide.state[0], slide.state[1]);
+    __m128d slew = _mm_load_pd (slide.state);
     const __m128d target = _mm_setr_pd ((double) timeL, (double) timeR);
     const __m128d step = _mm_setr_pd (VxDelayTimeSlew::coefficientFrom (slide.state[0], (double) timeL, slide.rise, slide.fall),
                                       VxDelayTimeSlew::coefficientFrom (slide.state[1], (double) timeR, slide.rise, slide.fall));
@@ -385,8 +386,8 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     };
     readPoints();
 
-    __m128 hp = pair (highPassLp.state[0], highPassLp.state[1]);
-    __m128 lp = pair (lowPassLp.state[0], lowPassLp.state[1]);
+    __m128 hp = _mm_load_ps (highPassLp.state);
+    __m128 lp = _mm_load_ps (lowPassLp.state);
     const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPassLp.gain);
     const __m128 u = _mm_set1_ps (k.inputGain), g = _mm_set1_ps (k.feedback);
     const __m128 x = _mm_set1_ps (k.cross), keep = _mm_set1_ps (1.0f - k.cross);
@@ -445,16 +446,16 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
             wR = 0;
     }
 
-    alignas (16) double slewed[2];
-    _mm_store_pd (slewed, slew);
     ring.setWritePos (0, wL);
     ring.setWritePos (1, wR);
-    slide.state[0] = VxDelayTimeSlew::settle (slewed[0]);
-    slide.state[1] = VxDelayTimeSlew::settle (slewed[1]);
-    highPassLp.state[0] = leftOf (hp);
-    highPassLp.state[1] = rightOf (hp);
-    lowPassLp.state[0] = leftOf (lp);
-    lowPassLp.state[1] = rightOf (lp);
+    if constexpr (sliding)
+    {
+        _mm_store_pd (slide.state, slew);
+        slide.state[0] = VxDelayTimeSlew::settle (slide.state[0]);
+        slide.state[1] = VxDelayTimeSlew::settle (slide.state[1]);
+    }
+    _mm_store_ps (highPassLp.state, hp);
+    _mm_store_ps (lowPassLp.state, lp);
     probe += leftOf (nonFinite) + rightOf (nonFinite);
 }
 
@@ -494,7 +495,9 @@ void VxFxNode_Delay::processStereoChunk (juce::dsp::AudioBlock<float>& block, fl
     }
 
     // Once both times have reached their targets (to the last bit), the read points hold for the whole chunk.
-    const bool sliding = ! (slide.isStill (0, (double) timeL) && slide.isStill (1, (double) timeR));
+    if (! timesStill)
+        timesStill = slide.isStill (0, (double) timeL) && slide.isStill (1, (double) timeR);
+    const bool sliding = ! timesStill;
 
     if (sliding)
         ramping ? runStereo<true, true> (block, k, probe) : runStereo<true, false> (block, k, probe);

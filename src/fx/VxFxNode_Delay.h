@@ -74,6 +74,7 @@ private:
     // Slewed in double precision: a float slew stalls short of its target (by over a sample at 44.1 kHz,
     // hundreds at 192 kHz), so synced echoes would drift off the beat.
     VxDelayTimeSlew slide;
+    bool timesStill = false; // both glides at rest on their targets (to the last bit)
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> gainBuffer; // per-sample output, wet and dry gains while they ramp
     int bufferSize = 0;

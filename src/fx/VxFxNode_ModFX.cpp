@@ -382,7 +382,7 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 
     int wL = ring.getWritePos (0), wR = ring.getWritePos (1);
     int backL = size - lfoDelay[0], backR = size - lfoDelay[1]; // the read sits this far ahead of w in the doubled ring
-    __m128 frac = pair (lfoFraction[0], lfoFraction[1]);
+    __m128 frac = _mm_load_ps (lfoFraction);
 
     const float baseScale = delayScale, offset = k.offset;
     const double control = (double) delayControl;
@@ -399,8 +399,8 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     int countdown = updateCountdown;
     Lfo l = lfo;
 
-    __m128 hp = pair (highPassLp.state[0], highPassLp.state[1]);
-    __m128 lp = pair (lowPass.state[0], lowPass.state[1]);
+    __m128 hp = _mm_load_ps (highPassLp.state);
+    __m128 lp = _mm_load_ps (lowPass.state);
     const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPass.gain);
     const __m128 g = _mm_set1_ps (k.feedback), sign = _mm_set1_ps (k.sign), wetScale = _mm_set1_ps (k.wetScale);
     __m128 wetGain = _mm_set1_ps (k.wetGain), dryGain = _mm_set1_ps (k.dryGain);
@@ -482,12 +482,9 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     ring.setWritePos (1, wR);
     lfoDelay[0] = size - backL;
     lfoDelay[1] = size - backR;
-    lfoFraction[0] = leftOf (frac);
-    lfoFraction[1] = rightOf (frac);
-    highPassLp.state[0] = leftOf (hp);
-    highPassLp.state[1] = rightOf (hp);
-    lowPass.state[0] = leftOf (lp);
-    lowPass.state[1] = rightOf (lp);
+    _mm_store_ps (lfoFraction, frac);
+    _mm_store_ps (highPassLp.state, hp);
+    _mm_store_ps (lowPass.state, lp);
     updateCountdown = countdown;
     probe += leftOf (nonFinite) + rightOf (nonFinite);
 }

@@ -112,7 +112,7 @@ private:
     VxDelayRing ring; // N: half a second of samples
 
     int lfoDelay[2] { 1, 1 };
-    float lfoFraction[2] { 0.0f, 0.0f };
+    alignas (16) float lfoFraction[4] { 0.0f, 0.0f, 0.0f, 0.0f }; // left, right (and two lanes the SSE loop uses)
     int updateCountdown = 0;
 
     float excursionScale = 44.1f;

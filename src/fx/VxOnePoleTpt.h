@@ -11,7 +11,7 @@ struct VxOnePoleTpt
     static constexpr double maxCutoffFraction = 0.49;
 
     float rate = 44100.0f;
-    float state[2] { 0.0f, 0.0f };
+    alignas (16) float state[4] { 0.0f, 0.0f, 0.0f, 0.0f }; // left, right (and two lanes a stereo SSE loop keeps at 0)
     float gain = 0.0f;
     float cutoff = 1000.0f;
 
@@ -29,7 +29,7 @@ struct VxOnePoleTpt
         gain = (float) (t / (1.0 + t));
     }
 
-    void clear() noexcept { state[0] = state[1] = 0.0f; }
+    void clear() noexcept { state[0] = state[1] = state[2] = state[3] = 0.0f; }
 
     // One sample through a low-pass of the given gain; the caller holds the state (kept in a register in hot loops).
     static float step (float x, float& s, float g) noexcept
