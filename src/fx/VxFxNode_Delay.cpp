@@ -342,25 +342,36 @@ void VxFxNode_Delay::processChunk (juce::dsp::AudioBlock<float>& block)
     block.add (dry);
 }
 
-// What one chunk of the stereo path holds constant.
-struct VxFxNode_Delay::ChunkGains
-{
-    float inputGain, feedback, cross;
-    float outGain, wetGain, dryGain;        // while none of them ramps
-    const float *outRamp, *wetRamp, *dryRamp; // while one does: a value per sample
-};
-
 // The whole stereo node in one pass: dry copy, input scaling, the two lines with their cross-fed, filtered and
 // clipped feedback, output gains and the dry/wet mix. Left and right share an SSE register and every lane does
 // the operations of the stage-by-stage form (processChunk) in the same order, so the result is identical.
 template <bool sliding, bool ramping>
-void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const ChunkGains& k, float& probe)
+void VxFxNode_Delay::runStereo (float* const left, float* const right, const int n, float& probe)
 {
     using namespace vxstereo;
 
-    const int n = (int) block.getNumSamples();
-    float* const left = block.getChannelPointer (0);
-    float* const right = block.getChannelPointer (1);
+    // Once per chunk, as the stage-by-stage form steps them.
+    const float inputGain = duck.getNextValue();
+    if (! duck.isSmoothing() && duck.getTargetValue() == 0.7f)
+        duck.setTargetValue (1.0f);
+    const float fbGain = feedback.getNextValue();
+    const float crossGain = cross.getNextValue();
+
+    // Output, wet and dry gains: per sample while one ramps.
+    const float* outRamp = nullptr;
+    const float* wetRamp = nullptr;
+    const float* dryRamp = nullptr;
+    if constexpr (ramping)
+    {
+        float* ramps[3] { gainBuffer.getWritePointer (0), gainBuffer.getWritePointer (1), gainBuffer.getWritePointer (2) };
+        Ramp* sources[3] { &outGain, &wetGain, &dryGain };
+        for (int r = 0; r < 3; ++r)
+            for (int j = 0; j < n; ++j)
+                ramps[r][j] = sources[r]->getNextValue();
+        outRamp = ramps[0];
+        wetRamp = ramps[1];
+        dryRamp = ramps[2];
+    }
     float* const lineL = ring.getLine (0);
     float* const lineR = ring.getLine (1);
     const int size = ring.getSize();
@@ -389,11 +400,12 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     __m128 hp = _mm_load_ps (highPassLp.state);
     __m128 lp = _mm_load_ps (lowPassLp.state);
     const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPassLp.gain);
-    const __m128 u = _mm_set1_ps (k.inputGain), g = _mm_set1_ps (k.feedback);
-    const __m128 x = _mm_set1_ps (k.cross), keep = _mm_set1_ps (1.0f - k.cross);
+    const __m128 u = _mm_set1_ps (inputGain), g = _mm_set1_ps (fbGain);
+    const __m128 x = _mm_set1_ps (crossGain), keep = _mm_set1_ps (1.0f - crossGain);
     const __m128 quarter = _mm_set1_ps (0.25f), wetScale = _mm_set1_ps (3.9f), one = _mm_set1_ps (1.0f);
     const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    __m128 outGain = _mm_set1_ps (k.outGain), wetGain = _mm_set1_ps (k.wetGain), dryGain = _mm_set1_ps (k.dryGain);
+    __m128 outGainV = _mm_set1_ps (outGain.getTargetValue()), wetGainV = _mm_set1_ps (wetGain.getTargetValue());
+    __m128 dryGainV = _mm_set1_ps (dryGain.getTargetValue());
     const __m128 zero = _mm_setzero_ps();
     __m128 nonFinite = zero; // stays 0 unless a sample is NaN or infinite
 
@@ -415,9 +427,9 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
             }
             if constexpr (ramping)
             {
-                outGain = _mm_set1_ps (k.outRamp[j + i]);
-                wetGain = _mm_set1_ps (k.wetRamp[j + i]);
-                dryGain = _mm_set1_ps (k.dryRamp[j + i]);
+                outGainV = _mm_set1_ps (outRamp[j + i]);
+                wetGainV = _mm_set1_ps (wetRamp[j + i]);
+                dryGainV = _mm_set1_ps (dryRamp[j + i]);
             }
 
             const __m128 in = load (inL + i, inR + i);
@@ -431,8 +443,8 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
             store (wpL + i, wpR + i, written);
             store (wpL + i + size, wpR + i + size, written);
 
-            const __m128 wet = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (y, wetScale), outGain), wetGain);
-            const __m128 out = _mm_add_ps (wet, _mm_mul_ps (in, dryGain));
+            const __m128 wet = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (y, wetScale), outGainV), wetGainV);
+            const __m128 out = _mm_add_ps (wet, _mm_mul_ps (in, dryGainV));
             store (inL + i, inR + i, out);
             nonFinite = _mm_add_ps (nonFinite, _mm_mul_ps (out, zero));
         }
@@ -462,47 +474,31 @@ void VxFxNode_Delay::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 void VxFxNode_Delay::processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe)
 {
     const int n = (int) block.getNumSamples();
+    float* const left = block.getChannelPointer (0);
+    float* const right = block.getChannelPointer (1);
 
     if (highPass.isSmoothing())
         highPassLp.setCutoff (highPassCutoff (highPass.getNextValue()));
     if (lowPass.isSmoothing())
         lowPassLp.setCutoff (lowPassCutoff (lowPass.getNextValue()));
 
-    ChunkGains k {};
-    k.inputGain = duck.getNextValue();
-    if (! duck.isSmoothing() && duck.getTargetValue() == 0.7f)
-        duck.setTargetValue (1.0f);
-    k.feedback = feedback.getNextValue();
-    k.cross = cross.getNextValue();
+    // Once both times have reached their targets (to the last bit) the read points hold. Running the glide
+    // on a resting time changes nothing, so small blocks look for rest only now and then.
+    if (! timesStill)
+    {
+        restCheckCountdown -= n;
+        if (restCheckCountdown <= 0)
+        {
+            restCheckCountdown = 256;
+            timesStill = slide.isStill (0, (double) timeL) && slide.isStill (1, (double) timeR);
+        }
+    }
 
     const bool ramping = outGain.isSmoothing() || wetGain.isSmoothing() || dryGain.isSmoothing();
-    if (ramping)
-    {
-        float* ramps[3] { gainBuffer.getWritePointer (0), gainBuffer.getWritePointer (1), gainBuffer.getWritePointer (2) };
-        Ramp* sources[3] { &outGain, &wetGain, &dryGain };
-        for (int r = 0; r < 3; ++r)
-            for (int j = 0; j < n; ++j)
-                ramps[r][j] = sources[r]->getNextValue();
-        k.outRamp = ramps[0];
-        k.wetRamp = ramps[1];
-        k.dryRamp = ramps[2];
-    }
+    if (timesStill)
+        ramping ? runStereo<false, true> (left, right, n, probe) : runStereo<false, false> (left, right, n, probe);
     else
-    {
-        k.outGain = outGain.getTargetValue();
-        k.wetGain = wetGain.getTargetValue();
-        k.dryGain = dryGain.getTargetValue();
-    }
-
-    // Once both times have reached their targets (to the last bit), the read points hold for the whole chunk.
-    if (! timesStill)
-        timesStill = slide.isStill (0, (double) timeL) && slide.isStill (1, (double) timeR);
-    const bool sliding = ! timesStill;
-
-    if (sliding)
-        ramping ? runStereo<true, true> (block, k, probe) : runStereo<true, false> (block, k, probe);
-    else
-        ramping ? runStereo<false, true> (block, k, probe) : runStereo<false, false> (block, k, probe);
+        ramping ? runStereo<true, true> (left, right, n, probe) : runStereo<true, false> (left, right, n, probe);
 }
 
 void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)

@@ -52,14 +52,12 @@ private:
         pendingMix = 1u << 7
     };
 
-    struct ChunkGains;
-
     void allocateBuffers (int numSamples);
     void applyPending();
     void processChunk (juce::dsp::AudioBlock<float>& block);
     void processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe);
     template <bool sliding, bool ramping>
-    void runStereo (juce::dsp::AudioBlock<float>& block, const ChunkGains& k, float& probe);
+    void runStereo (float* left, float* right, int n, float& probe);
     void clearLines();
     float highPassCutoff (float h) const;
     float lowPassCutoff (float l) const;
@@ -75,6 +73,7 @@ private:
     // hundreds at 192 kHz), so synced echoes would drift off the beat.
     VxDelayTimeSlew slide;
     bool timesStill = false; // both glides at rest on their targets (to the last bit)
+    int restCheckCountdown = 0;
     juce::AudioBuffer<float> dryBuffer;
     juce::AudioBuffer<float> gainBuffer; // per-sample output, wet and dry gains while they ramp
     int bufferSize = 0;

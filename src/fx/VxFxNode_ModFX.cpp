@@ -357,25 +357,35 @@ void VxFxNode_ModFX::mixChunk (juce::dsp::AudioBlock<float>& block, float wetSca
     mixInDry (block, dry, wetGain, dryGain);
 }
 
-// What one chunk of the stereo path holds constant.
-struct VxFxNode_ModFX::ChunkState
-{
-    float depth, feedback, sign, offset, wetScale;
-    float wetGain, dryGain;                 // while neither ramps
-    const float *wetRamp, *dryRamp;         // while one does: a value per sample
-};
-
 // The whole stereo node in one pass: the LFO and the delay glide, the two lines with their filtered feedback,
 // the wet scale and the dry/wet mix. Left and right share an SSE register and every lane does the operations
 // of the stage-by-stage form (mixChunk) in the same order, so the result is identical.
 template <bool gliding, bool mixing, bool ramping>
-void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const ChunkState& k, float& probe)
+void VxFxNode_ModFX::runStereo (float* const left, float* const right, const int n, const float wetScaleValue,
+                                float& probe)
 {
     using namespace vxstereo;
 
-    const int n = (int) block.getNumSamples();
-    float* const left = block.getChannelPointer (0);
-    float* const right = block.getChannelPointer (1);
+    // Once per chunk, as the stage-by-stage form steps them.
+    const float depthValue = depth.getNextValue();
+    const float fbGain = feedback.getNextValue();
+    const float signValue = polarity.getNextValue() - 1.0f;
+    const float offset = 0.5f * width.getNextValue();
+
+    // Wet and dry gains: per sample while one ramps.
+    const float* wetRamp = nullptr;
+    const float* dryRamp = nullptr;
+    if constexpr (ramping)
+    {
+        float* wet = gainBuffer.getWritePointer (0);
+        float* dry = gainBuffer.getWritePointer (1);
+        for (int j = 0; j < n; ++j)
+            wet[j] = wetGain.getNextValue();
+        for (int j = 0; j < n; ++j)
+            dry[j] = dryGain.getNextValue();
+        wetRamp = wet;
+        dryRamp = dry;
+    }
     float* const lineL = ring.getLine (0);
     float* const lineR = ring.getLine (1);
     const int size = ring.getSize(), maxDelay = ring.getMaxDelay();
@@ -384,7 +394,7 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     int backL = size - lfoDelay[0], backR = size - lfoDelay[1]; // the read sits this far ahead of w in the doubled ring
     __m128 frac = _mm_load_ps (lfoFraction);
 
-    const float baseScale = delayScale, offset = k.offset;
+    const float baseScale = delayScale;
     const double control = (double) delayControl;
     double slewed = slide.state[0];
     const double slewStep = VxDelayTimeSlew::coefficientFrom (slewed, control, slide.rise, slide.fall);
@@ -394,7 +404,7 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     // combReadPoint gives them for delays of 0 and above.
     const float* const points = wavePoints[waveIndex];
     const __m128 tableScale = _mm_set1_ps (waveScaler), tableOffset = _mm_set1_ps (waveOffset);
-    const __m128 depthV = _mm_set1_ps (k.depth), excV = _mm_set1_ps (excursionScale);
+    const __m128 depthV = _mm_set1_ps (depthValue), excV = _mm_set1_ps (excursionScale);
     const __m128 oneV = _mm_set1_ps (1.0f), maxV = _mm_set1_ps ((float) maxDelay), zero = _mm_setzero_ps();
     int countdown = updateCountdown;
     Lfo l = lfo;
@@ -402,8 +412,8 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
     __m128 hp = _mm_load_ps (highPassLp.state);
     __m128 lp = _mm_load_ps (lowPass.state);
     const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPass.gain);
-    const __m128 g = _mm_set1_ps (k.feedback), sign = _mm_set1_ps (k.sign), wetScale = _mm_set1_ps (k.wetScale);
-    __m128 wetGain = _mm_set1_ps (k.wetGain), dryGain = _mm_set1_ps (k.dryGain);
+    const __m128 g = _mm_set1_ps (fbGain), sign = _mm_set1_ps (signValue), wetScale = _mm_set1_ps (wetScaleValue);
+    __m128 wetGainV = _mm_set1_ps (wetGain.getTargetValue()), dryGainV = _mm_set1_ps (dryGain.getTargetValue());
     __m128 nonFinite = zero; // stays 0 unless a sample is NaN or infinite
 
     for (int j = 0; j < n;)
@@ -446,8 +456,8 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 
             if constexpr (ramping)
             {
-                wetGain = _mm_set1_ps (k.wetRamp[j + i]);
-                dryGain = _mm_set1_ps (k.dryRamp[j + i]);
+                wetGainV = _mm_set1_ps (wetRamp[j + i]);
+                dryGainV = _mm_set1_ps (dryRamp[j + i]);
             }
 
             const __m128 in = load (inL + i, inR + i);
@@ -462,7 +472,7 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 
             __m128 out = _mm_mul_ps (y, wetScale);
             if constexpr (mixing)
-                out = _mm_add_ps (_mm_mul_ps (out, wetGain), _mm_mul_ps (in, dryGain));
+                out = _mm_add_ps (_mm_mul_ps (out, wetGainV), _mm_mul_ps (in, dryGainV));
             store (inL + i, inR + i, out);
             nonFinite = _mm_add_ps (nonFinite, _mm_mul_ps (out, zero));
         }
@@ -492,41 +502,23 @@ void VxFxNode_ModFX::runStereo (juce::dsp::AudioBlock<float>& block, const Chunk
 void VxFxNode_ModFX::processStereoChunk (juce::dsp::AudioBlock<float>& block, float wetScale, float& probe)
 {
     const int n = (int) block.getNumSamples();
-
-    ChunkState k {};
-    k.depth = depth.getNextValue();
-    k.feedback = feedback.getNextValue();
-    k.sign = polarity.getNextValue() - 1.0f;
-    k.offset = 0.5f * width.getNextValue();
-    k.wetScale = wetScale;
+    float* const left = block.getChannelPointer (0);
+    float* const right = block.getChannelPointer (1);
 
     // The mix's first step decides: once the wet gain reaches 1 the wet signal stands alone.
     const bool mixing = wetGain.getNextValue() < 1.0f;
     const bool ramping = mixing && (wetGain.isSmoothing() || dryGain.isSmoothing());
-    if (ramping)
-    {
-        float* wet = gainBuffer.getWritePointer (0);
-        float* dry = gainBuffer.getWritePointer (1);
-        for (int j = 0; j < n; ++j)
-            wet[j] = wetGain.getNextValue();
-        for (int j = 0; j < n; ++j)
-            dry[j] = dryGain.getNextValue();
-        k.wetRamp = wet;
-        k.dryRamp = dry;
-    }
-    else
-    {
-        k.wetGain = wetGain.getTargetValue();
-        k.dryGain = dryGain.getTargetValue();
-    }
-
     const bool gliding = lfo.glideCountdown >= 1;
+
     if (! mixing)
-        gliding ? runStereo<true, false, false> (block, k, probe) : runStereo<false, false, false> (block, k, probe);
+        gliding ? runStereo<true, false, false> (left, right, n, wetScale, probe)
+                : runStereo<false, false, false> (left, right, n, wetScale, probe);
     else if (ramping)
-        gliding ? runStereo<true, true, true> (block, k, probe) : runStereo<false, true, true> (block, k, probe);
+        gliding ? runStereo<true, true, true> (left, right, n, wetScale, probe)
+                : runStereo<false, true, true> (left, right, n, wetScale, probe);
     else
-        gliding ? runStereo<true, true, false> (block, k, probe) : runStereo<false, true, false> (block, k, probe);
+        gliding ? runStereo<true, true, false> (left, right, n, wetScale, probe)
+                : runStereo<false, true, false> (left, right, n, wetScale, probe);
 }
 
 void VxFxNode_ModFX::runBlock (juce::dsp::AudioBlock<float>& block, float wetScale)

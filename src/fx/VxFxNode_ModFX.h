@@ -93,15 +93,13 @@ private:
         }
     };
 
-    struct ChunkState;
-
     void allocateBuffers (int numSamples);
     void applyPending();
     void runBlock (juce::dsp::AudioBlock<float>& block, float wetScale);
     void mixChunk (juce::dsp::AudioBlock<float>& block, float wetScale);
     void processStereoChunk (juce::dsp::AudioBlock<float>& block, float wetScale, float& probe);
     template <bool gliding, bool mixing, bool ramping>
-    void runStereo (juce::dsp::AudioBlock<float>& block, const ChunkState& k, float& probe);
+    void runStereo (float* left, float* right, int n, float wetScale, float& probe);
     void clearLines();
 
     using Ramp = vxfx::Ramp;
