@@ -199,6 +199,8 @@ void SlicerVoice::updateFastPath (const SlicerSound& sound)
                && highest <= (double) sound.getLength() && std::isfinite (phaseInc) && phaseInc >= 0.0
                && phaseInc < 1.0e9;
     fastReady = fastPath && readPos >= 0.0 && readPos < lastIndex;
+    runsClamped = fastAllowed && std::isfinite (phaseInc) && phaseInc >= 0.0 && phaseInc < 1.0e9
+                  && std::isfinite (sliceStart) && std::isfinite (sliceLength) && audio.getNumChannels() >= 1;
 
     srcLeft = bufLength >= 1 && audio.getNumChannels() >= 1 ? audio.getReadPointer (0) : nullptr;
     srcRight = audio.getNumChannels() > 1 ? audio.getReadPointer (1) : srcLeft;
@@ -305,11 +307,11 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         if (end - startSample < 8)
             ended = reverse ? renderFew<true> (outL, outR, startSample, end) : renderFew<false> (outL, outR, startSample, end);
         else if (checkNaN)
-            ended = reverse ? renderRuns<true, true> (outL, outR, startSample, end)
-                            : renderRuns<false, true> (outL, outR, startSample, end);
+            ended = reverse ? renderRuns<true, true, false> (outL, outR, startSample, end)
+                            : renderRuns<false, true, false> (outL, outR, startSample, end);
         else
-            ended = reverse ? renderRuns<true, false> (outL, outR, startSample, end)
-                            : renderRuns<false, false> (outL, outR, startSample, end);
+            ended = reverse ? renderRuns<true, false, false> (outL, outR, startSample, end)
+                            : renderRuns<false, false, false> (outL, outR, startSample, end);
         if (ended)
             endNote();
         publishedPos = readPos;
@@ -335,7 +337,15 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     float* outL = output.getWritePointer (0);
     float* outR = outChannels > 1 ? output.getWritePointer (1) : nullptr;
 
-    if (renderGeneric (left, right, outL, outR, bufLength, (double) s->getLength(), startSample, end))
+    const double soundLength = (double) s->getLength();
+    bool ended;
+    if (runsClamped && outR != nullptr && end - startSample >= 8)
+        ended = reverse ? renderRuns<true, true, true> (outL, outR, startSample, end, bufLength, soundLength)
+                        : renderRuns<false, true, true> (outL, outR, startSample, end, bufLength, soundLength);
+    else
+        ended = renderGeneric (left, right, outL, outR, bufLength, soundLength, startSample, end);
+
+    if (ended)
         endNote();
     else
         fastReady = fastPath && readPos >= 0.0 && readPos < (double) (bufLength - 1);
@@ -407,8 +417,9 @@ bool SlicerVoice::renderGeneric (const float* left, const float* right, float* o
     return false;
 }
 
-template <bool Reverse, bool CheckNaN>
-bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int endSample) noexcept
+template <bool Reverse, bool CheckNaN, bool Clamp>
+bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int endSample, int bufLength,
+                              double soundLength) noexcept
 {
     // Runs of up to 64 samples: the phases and envelope gains (each depends on the one before), the read
     // positions two at a time, then the interpolation four at a time.
@@ -427,6 +438,9 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
     const __m128d start2 = _mm_set1_pd (sliceStart), length2 = _mm_set1_pd (sliceLength);
     const __m128d one2 = _mm_set1_pd (1.0), points2 = _mm_set1_pd ((double) (WaveTables::numPoints - 1));
     const __m128 one4 = _mm_set1_ps (1.0f), lev0v = _mm_set1_ps (level[0]), lev1v = _mm_set1_ps (level[1]);
+    const __m128d lastIndex2 = _mm_set1_pd ((double) (bufLength - 1)), soundLength2 = _mm_set1_pd (soundLength);
+    const __m128d zero2 = _mm_setzero_pd();
+    const __m128i lastPair4 = _mm_set1_epi32 (bufLength - 2);
     double phase = shapePhase;
     bool ended = false;
 
@@ -444,10 +458,30 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         const __m128d p = Reverse ? _mm_add_pd (start2, _mm_mul_pd (_mm_sub_pd (one2, w), length2))
                                   : _mm_add_pd (start2, _mm_mul_pd (w, length2));
         _mm_storeu_pd (pos + k + 1, p);
-        const __m128i pi = _mm_cvttpd_epi32 (p);
-        _mm_storel_epi64 ((__m128i*) (idx + k + 1), pi);
-        _mm_storel_pi ((__m64*) (frac + k + 1), _mm_cvtpd_ps (_mm_sub_pd (p, _mm_cvtepi32_pd (pi))));
+        if constexpr (Clamp)
+        {
+            // jmin (p, lastIndex), then jmin ((int) p, bufLength - 2); the mask tells which positions end the note.
+            const __m128d pc = _mm_min_pd (lastIndex2, p);
+            __m128i pi = _mm_cvttpd_epi32 (pc);
+            const __m128i over = _mm_cmpgt_epi32 (pi, lastPair4);
+            pi = _mm_or_si128 (_mm_and_si128 (over, lastPair4), _mm_andnot_si128 (over, pi));
+            _mm_storel_epi64 ((__m128i*) (idx + k + 1), pi);
+            _mm_storel_pi ((__m64*) (frac + k + 1), _mm_cvtpd_ps (_mm_sub_pd (pc, _mm_cvtepi32_pd (pi))));
+            return Reverse ? _mm_movemask_pd (_mm_cmple_pd (p, zero2))
+                           : _mm_movemask_pd (_mm_or_pd (_mm_cmpgt_pd (p, soundLength2), _mm_cmplt_pd (p, zero2)));
+        }
+        else
+        {
+            const __m128i pi = _mm_cvttpd_epi32 (p);
+            _mm_storel_epi64 ((__m128i*) (idx + k + 1), pi);
+            _mm_storel_pi ((__m64*) (frac + k + 1), _mm_cvtpd_ps (_mm_sub_pd (p, _mm_cvtepi32_pd (pi))));
+            return 0;
+        }
     };
+
+    // An end found at the position of sample m: samples 0..m-1 sound, as in renderGeneric, and the note ends
+    // (the phase and envelope computed past it no longer matter). The second half of a pair past count is unused.
+    const auto endsAt = [] (int k, int mask) { return (mask & 1) != 0 ? k + 1 : k + 2; };
 
     for (int n = startSample; n < endSample && ! ended;)
     {
@@ -457,8 +491,17 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
 
         // Sample k reads at pos[k]: pos[0] is where the run starts, pos[k + 1] comes from the phase of sample k.
         pos[0] = readPos;
-        idx[0] = (int) readPos;
-        frac[0] = (float) (readPos - (double) idx[0]);
+        if constexpr (Clamp)
+        {
+            const double p = juce::jmin (readPos, (double) (bufLength - 1));
+            idx[0] = juce::jmin ((int) p, bufLength - 2);
+            frac[0] = (float) (p - (double) idx[0]);
+        }
+        else
+        {
+            idx[0] = (int) readPos;
+            frac[0] = (float) (readPos - (double) idx[0]);
+        }
 
         // Far from the wrap the phase needs no test (the rounding of 64 additions is far below the margin).
         if (! withGain && phase + (double) todo * inc < 0.999999)
@@ -469,13 +512,22 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
                 const double a = phase;
                 const double b = a + inc;
                 phase = b + inc;
-                positions (k, _mm_set_pd (b, a));
+                if (const int e = positions (k, _mm_set_pd (b, a)); Clamp && e != 0 && endsAt (k, e) <= count)
+                {
+                    count = endsAt (k, e);
+                    ended = true;
+                    break;
+                }
             }
-            if (k < todo)
+            if (k < todo && ! ended)
             {
                 const double a = phase;
                 phase = a + inc;
-                positions (k, _mm_set1_pd (a)); // the second half is not used
+                if (const int e = positions (k, _mm_set1_pd (a)); Clamp && (e & 1) != 0) // the second half is not used
+                {
+                    count = k + 1;
+                    ended = true;
+                }
             }
         }
         else
@@ -520,7 +572,12 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
             if ((count & 1) != 0)
                 ph[count] = ph[count - 1]; // a valid phase for the unused half of the last pair
             for (int k = 0; k < count; k += 2)
-                positions (k, _mm_load_pd (ph + k));
+                if (const int e = positions (k, _mm_load_pd (ph + k)); Clamp && e != 0 && endsAt (k, e) <= count)
+                {
+                    count = endsAt (k, e);
+                    ended = true;
+                    break;
+                }
         }
 
         float* oL = outL + n;

@@ -109,8 +109,11 @@ private:
     // four samples at a time.
     template <bool Reverse>
     bool renderFew (float* outL, float* outR, int startSample, int endSample) noexcept;
-    template <bool Reverse, bool CheckNaN>
-    bool renderRuns (float* outL, float* outR, int startSample, int endSample) noexcept;
+    // With Clamp it also serves notes that reach the sample's ends (the clamps and the end test of
+    // renderGeneric, on bufLength and soundLength).
+    template <bool Reverse, bool CheckNaN, bool Clamp>
+    bool renderRuns (float* outL, float* outR, int startSample, int endSample, int bufLength = 0,
+                     double soundLength = 0.0) noexcept;
 
     double pitchRatio = 1.0;
     double readPos = 0.0;
@@ -134,6 +137,7 @@ private:
     bool fastAllowed = true;
     bool fastPath = false;            // positions of this note never need the clamps
     bool fastReady = false;           // fastPath, and the current position is inside the sample
+    bool runsClamped = false;         // the phase step and slice allow renderRuns with its clamps
     bool checkNaN = true;             // the sound or the level could make a NaN
     const float* srcLeft = nullptr;   // the note's sound: its buffer lives as long as the sound
     const float* srcRight = nullptr;

@@ -602,9 +602,10 @@ TEST (SlicerVoiceTest, FastLoopMatchesReferenceLoopExactly)
             VoiceRig rig (material (c.damaged), 44100.0, 0.004, 0.01, c.rate);
             for (int v = 0; v < rig.synth.getNumVoices(); ++v)
                 rig.voice (v)->setFastPathAllowed (allowFast);
-            // The last slice runs to the end of the sample, where positions need the clamps.
+            // The last slice runs to the end of the sample, where positions need the clamps; the overshooting
+            // curve (10) on it and reversed on the first slice runs past the sample's ends.
             rig.setSlices ({ 0.0, 0.1, 0.27, 0.5, 0.8 });
-            const int shapes[] = { 0, 5, 8, 10, 14, 16, 22, 28, 33, 35, 40, 9, 24, 3, 31, 12 };
+            const int shapes[] = { 0, 5, 8, 10, 10, 16, 22, 28, 33, 8, 10, 9, 24, 3, 24, 12 };
             for (int s = 0; s < 16; ++s)
             {
                 rig.store.currentSlice[(size_t) s] = s % 5;
@@ -639,4 +640,61 @@ TEST (SlicerVoiceTest, FastLoopMatchesReferenceLoopExactly)
             }
     }
     EXPECT_GT (fastNotes, 0); // the fast loop was really taken
+}
+
+// Single long notes at the sample's ends, where the loops must clamp the read position and end the note at
+// the same sample as the reference loop.
+TEST (SlicerVoiceTest, FastLoopMatchesReferenceLoopAtSampleEnds)
+{
+    constexpr int length = 8000;
+    struct Case
+    {
+        int slice; // 0 starts at the sample start, 2 and 3 run to its end
+        int shape;
+        bool reverse;
+        int pitch;
+        bool ends; // the read position leaves the sample before the note-off
+    };
+    // Slice 3 is shorter than the 10 samples a slice gets at least, so its notes run past the sample's end.
+    const Case cases[] = { { 2, 0, false, 60, false }, { 2, 0, true, 60, false },   { 2, 10, false, 55, false },
+                           { 0, 10, true, 60, false }, { 0, 0, true, 72, false },   { 2, 8, false, 64, false },
+                           { 2, 40, false, 79, false }, { 0, 10, false, 60, false }, { 3, 0, false, 36, true },
+                           { 3, 0, false, 48, true },  { 3, 0, false, 53, true },   { 3, 0, false, 67, true },
+                           { 3, 2, false, 41, true },  { 3, 0, true, 60, true } };
+    for (const auto& c : cases)
+        for (int blockSize : { 512, 64, 13 })
+        {
+            auto renderWith = [&] (bool allowFast, int& voicesAtEnd) {
+                juce::AudioBuffer<float> material (2, length);
+                for (int i = 0; i < length; ++i)
+                {
+                    material.setSample (0, i, (float) (0.5 + 0.4 * std::sin (0.05 * i)));
+                    material.setSample (1, i, (float) (-0.5 + 0.3 * std::cos (0.11 * i)));
+                }
+                VoiceRig rig (std::move (material), 44100.0, 0.0, 0.002);
+                for (int v = 0; v < rig.synth.getNumVoices(); ++v)
+                    rig.voice (v)->setFastPathAllowed (allowFast);
+                rig.setSlices ({ 0.0, 0.4, 0.7, 0.9995 });
+                rig.store.currentSlice[0] = c.slice;
+                rig.pattern().shape[0] = c.shape;
+                rig.pattern().reverse[0] = c.reverse;
+                rig.pattern().pitch[0] = c.pitch;
+                auto out = rig.render (9000, { { 3, 0, 0, 0.5f }, { 8500, 0, 0, 0.0f } }, blockSize);
+                voicesAtEnd = rig.activeVoices();
+                return out;
+            };
+            int fastVoices = 0, referenceVoices = 0;
+            const auto fast = renderWith (true, fastVoices);
+            const auto reference = renderWith (false, referenceVoices);
+            EXPECT_EQ (fastVoices, referenceVoices);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < fast.getNumSamples(); ++i)
+                    ASSERT_EQ (fast.getSample (ch, i), reference.getSample (ch, i))
+                        << "slice " << c.slice << " shape " << c.shape << " reverse " << c.reverse << " block "
+                        << blockSize << " ch " << ch << " @" << i;
+
+            // Where the note runs off the sample it falls silent before the note-off.
+            const float tail = std::abs (reference.getSample (0, 8400)) + std::abs (reference.getSample (1, 8400));
+            EXPECT_EQ (tail == 0.0f, c.ends) << "slice " << c.slice << " shape " << c.shape << " reverse " << c.reverse;
+        }
 }
