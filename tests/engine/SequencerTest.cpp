@@ -633,3 +633,56 @@ TEST (Sequencer, OutlivesTheValuesAndSlicePointsItWasGiven)
     seq->publishToMessageThread();
     seq.reset();
 }
+
+TEST (Sequencer, EachStepStartsAtTheFirstSampleItsGroovedPhaseReaches)
+{
+    // The sequencer skips the samples between events; this walks every sample the plain way, with the clock's
+    // own accumulation, and expects each step on exactly the sample where the plain walk finds it.
+    juce::Random random (2501);
+    for (int run = 0; run < 12; ++run)
+    {
+        const double rate = std::array<double, 4> { 22050.0, 44100.0, 96000.0, 192000.0 }[(size_t) (run % 4)];
+        const float bpm = 60.0f + 180.0f * random.nextFloat();
+        SeqHarness h (rate, 1024, bpm);
+        h.allStepsPlaySlices();
+        h.param ("seq_spd", (float) (run % 2)); // one and two bars, so that the runs cross several wraps
+        h.param ("groove_amt", 1.5f * random.nextFloat());
+        for (int k = 1; k <= 16; ++k)
+            h.param ("grv_adj" + juce::String (k), random.nextFloat());
+        h.start (random.nextDouble() * 4.0);
+
+        const double inc = h.seq.getClock().getPhaseIncrement();
+        const double grooveAmount = h.store.getPattern (0).grooveAmount;
+        double phase = h.seq.getClock().getPhase();
+        double before = -1.0;
+        int current = -1;
+        std::vector<juce::int64> expected;
+
+        const auto end = (juce::int64) (3.0 * 4.0 * 60.0 / bpm * rate);
+        while (h.now < end)
+        {
+            const int n = run < 4 ? 1 + random.nextInt (1024) : (run < 8 ? 1 : 1024);
+            double a = phase; // the clock starts each block from the phase it ended on
+            for (int i = 0; i < n; ++i)
+            {
+                a += inc;
+                const double ph = std::fmod (a, 1.0);
+                if (before >= 0.0 && before - ph > 0.5)
+                    current = -1;
+                const double g = h.seq.getGrooveShift ((current + 1) & 15) * 0.0625 * grooveAmount;
+                const int s = std::min ((int) std::floor (std::max (ph - g, 0.0) * 16.0), 15);
+                if (s > current)
+                {
+                    current = s;
+                    expected.push_back (h.now + i);
+                }
+                before = ph;
+                phase = ph;
+            }
+            h.block (n);
+        }
+
+        EXPECT_GT (expected.size(), 20u);
+        EXPECT_EQ (h.noteOnTimes(), expected) << "run " << run << " rate " << rate << " bpm " << bpm;
+    }
+}
