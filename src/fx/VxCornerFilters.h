@@ -12,8 +12,8 @@ class VxCornerFilters
 {
 public:
     // Any thread.
-    void setHighPass (float control) noexcept { highPassTarget.store (control); }
-    void setLowPass (float control) noexcept { lowPassTarget.store (control); }
+    void setHighPass (float control) noexcept { highPassTarget.store (control); controlsChanged.fetch_add (1, std::memory_order_release); }
+    void setLowPass (float control) noexcept { lowPassTarget.store (control); controlsChanged.fetch_add (1, std::memory_order_release); }
 
     // Construction: fully open at the processing spec's rate.
     void initialise (const juce::dsp::ProcessSpec& spec, int steps)
@@ -43,7 +43,12 @@ public:
     // Audio thread, once per block: takes the latest controls over and moves each moving corner one ramp step.
     void followControls() noexcept
     {
-        pullTargets();
+        // The targets are looked at only after a control changed.
+        if (const auto changes = controlsChanged.load (std::memory_order_acquire); changes != controlsSeen)
+        {
+            controlsSeen = changes;
+            pullTargets();
+        }
 
         if (highPassChanged || highPassControl.isSmoothing())
         {
@@ -140,6 +145,8 @@ private:
     vxfx::StereoIirCascade<2, false> filters;
     vxfx::Ramp lowPassControl, highPassControl;
     std::atomic<float> lowPassTarget { 1.0f }, highPassTarget { 0.0f };
+    std::atomic<unsigned int> controlsChanged { 0 };
+    unsigned int controlsSeen = 0;
     bool highPassChanged = false, lowPassChanged = false;
     double sampleRate = 44100.0;
 };

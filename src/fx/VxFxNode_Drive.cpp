@@ -54,6 +54,10 @@ void VxFxNode_Drive::parameterChanged (const juce::String& id, float value)
     else if (id == "fx_drive_dw") mixValue.store (value);
     else if (id == "fx_drive_hp") filters.setHighPass (value);
     else if (id == "fx_drive_lp") filters.setLowPass (value);
+
+    // After the value: the audio thread looks at the values only when this count moves.
+    if (id == "fx_drive_drive" || id == "fx_drive_dw")
+        valuesChanged.fetch_add (1, std::memory_order_release);
 }
 
 void VxFxNode_Drive::pullTargets() noexcept
@@ -95,7 +99,12 @@ void VxFxNode_Drive::prepareToPlay (double newSampleRate, int maximumBlockSize)
 
 void VxFxNode_Drive::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 {
-    pullTargets();
+    if (const auto changes = valuesChanged.load (std::memory_order_acquire); changes != valuesSeen)
+    {
+        valuesSeen = changes;
+        pullTargets();
+    }
+
     filters.followControls();
 
     const auto numSamples = block.getNumSamples();

@@ -90,6 +90,9 @@ private:
     Ramp drive, trim, dryGain, wetGain;
     // Parameter values (0..1), mapped on the audio thread so that pairs taken from one value stay together.
     std::atomic<float> driveValue { 0.0f }, mixValue { 1.0f };
+    // Counts value changes; the audio thread remembers the count it last took over.
+    std::atomic<unsigned int> valuesChanged { 0 };
+    unsigned int valuesSeen = 0;
 
     // The drive target is a power of the parameter: worked out again only when the parameter moves.
     float mappedDriveValue = -1.0f, mappedDrive = 1.0f;

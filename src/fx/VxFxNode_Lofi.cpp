@@ -73,6 +73,10 @@ void VxFxNode_Lofi::parameterChanged (const juce::String& id, float value)
     else if (id == "fx_lofi_hp")   filters.setHighPass (value);
     else if (id == "fx_lofi_lp")   filters.setLowPass (value);
     else if (id == "fx_lofi_dw")   mixTarget.store (value);
+
+    // After the target: the audio thread looks at the gain and mix targets only when this count moves.
+    if (id == "fx_lofi_gain" || id == "fx_lofi_dw")
+        targetsChanged.fetch_add (1, std::memory_order_release);
 }
 
 void VxFxNode_Lofi::pullTargets() noexcept
@@ -289,7 +293,11 @@ void VxFxNode_Lofi::processQuantiserStage (float* const* channels, int numChanne
 
 void VxFxNode_Lofi::processChunk (juce::dsp::AudioBlock<float>& block, bool contextScaling) noexcept
 {
-    pullTargets();
+    if (const auto changes = targetsChanged.load (std::memory_order_acquire); changes != targetsSeen)
+    {
+        targetsSeen = changes;
+        pullTargets();
+    }
     filters.followControls();
 
     const auto numSamples = block.getNumSamples();

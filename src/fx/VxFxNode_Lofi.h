@@ -60,6 +60,9 @@ private:
     std::atomic<int> bitsTarget { startBits };
     std::atomic<float> mixTarget { 1.0f };   // wet share; dry is 1 - wet
     std::atomic<float> gainTarget { 1.0f };
+    // Counts gain and mix changes; the audio thread remembers the count it last took over.
+    std::atomic<unsigned int> targetsChanged { 0 };
+    unsigned int targetsSeen = 0;
 
     // Quantiser, owned by the audio thread. levels and dither are taken once per block.
     int mode = 0;
