@@ -159,7 +159,8 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
         runEffectChain (buffer, midi, bpm, restarted);
 
-        if (chainResetRequested.exchange (false))
+        // Read first: an exchange is a locked write, every block.
+        if (chainResetRequested.load (std::memory_order_relaxed) && chainResetRequested.exchange (false))
             chain.reset();
 
         mainOutProc->processBlock (buffer, midi);
@@ -170,7 +171,7 @@ void VandraAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (buffer.getNumChannels() > 1)
         meterR.copySamples (buffer.getReadPointer (1), buffer.getNumSamples());
 
-    if (midiPatternPending.exchange (false))
+    if (midiPatternPending.load (std::memory_order_relaxed) && midiPatternPending.exchange (false))
         patternIndexToPublish = targetPattern.load();
 }
 

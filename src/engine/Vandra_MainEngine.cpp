@@ -328,7 +328,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
                                                              std::memory_order_relaxed);
             for (int i = sounding; i < maxVoices; ++i)
                 voicePos[(size_t) i].store (0.0f, std::memory_order_relaxed);
-            voicesPlaying.store (sounding);
+            voicesPlaying.store (sounding, std::memory_order_release);
         }
     }
     else

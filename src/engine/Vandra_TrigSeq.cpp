@@ -162,7 +162,9 @@ void Vandra_TrigSeq::prepare (juce::dsp::ProcessSpec& spec)
 void Vandra_TrigSeq::applyClockSettings() noexcept
 {
     const int entry = MasterClock::entryForSpeed (juce::jlimit (0, 3, getSpeed()));
-    if (clockDirty.exchange (false, std::memory_order_relaxed) || clock.getEntry() != entry)
+    // Read first: an exchange is a locked write, every block.
+    if ((clockDirty.load (std::memory_order_relaxed) && clockDirty.exchange (false, std::memory_order_relaxed))
+        || clock.getEntry() != entry)
         clock.calcPhseIncFactor (entry, getSampleRate(), getTempo());
 }
 
