@@ -2,12 +2,28 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 VxOnsetDetector::VxOnsetDetector()
 {
     spectrum.clear();
     prevSpectrum.clear();
     frameBuf.clear();
+
+    // The window's factors all come out as exactly 1; multiplying by them is then skipped.
+    auto* ones = frameBuf.getWritePointer (0);
+    std::fill (ones, ones + frameSize, 1.0f);
+    window.multiplyWithWindowingTable (ones, (size_t) frameSize);
+    windowIsIdentity = std::all_of (ones, ones + frameSize, [] (float f) { return f == 1.0f; });
+    frameBuf.clear();
+}
+
+// |re + i im| as std::abs (std::complex<float>) gives it through glibc's hypotf, which for finite values is
+// the square root of the sum of squares worked out in double. Non-finite parts go to the library itself.
+static inline float magnitude (float re, float im) noexcept
+{
+    const auto m = (float) std::sqrt ((double) re * (double) re + (double) im * (double) im);
+    return std::isfinite (m) ? m : std::hypot (re, im);
 }
 
 VxOnsetDetector::OnsetList VxOnsetDetector::getOnsetList() const
@@ -38,38 +54,23 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
     if (! std::isfinite (r) || r <= 0.0f)
         r = sampleRate;
 
-    // Mono mix.
-    std::vector<float> x ((size_t) n);
+    // Mono mix and one-pole trapezoidal high-pass. Every sample is written, so the buffer is not zero-filled.
+    std::unique_ptr<float[]> mono (new float[(size_t) n]);
+    float* const x = mono.get();
     const auto numChannels = block.getNumChannels();
-
-    if (numChannels == 0)
     {
-        std::fill (x.begin(), x.end(), 0.0f);
-    }
-    else if (numChannels == 2)
-    {
-        const auto* l = block.getChannelPointer (0);
-        const auto* rr = block.getChannelPointer (1);
-        for (int i = 0; i < n; ++i)
-            x[(size_t) i] = 0.707f * l[i] + 0.707f * rr[i];
-    }
-    else
-    {
-        const auto* l = block.getChannelPointer (0);
+        const auto* l = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
+        const auto* rr = numChannels == 2 ? block.getChannelPointer (1) : nullptr;
         const float gain = numChannels == 1 ? 1.0f : 0.707f;
-        for (int i = 0; i < n; ++i)
-            x[(size_t) i] = gain * l[i];
-    }
-
-    // One-pole trapezoidal high-pass.
-    {
+        const float c = hpCoef;
         float s = hpState[0];
-        for (auto& v : x)
+        for (int i = 0; i < n; ++i)
         {
-            const float d = (v - s) * hpCoef;
+            const float v = l == nullptr ? 0.0f : rr != nullptr ? 0.707f * l[i] + 0.707f * rr[i] : gain * l[i];
+            const float d = (v - s) * c;
             const float lp = s + d;
             s = lp + d;
-            v = v - lp;
+            x[i] = v - lp;
         }
         hpState[0] = s;
 
@@ -87,26 +88,25 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
 
     auto* spec0 = spectrum.getWritePointer (0);
     auto* prev0 = prevSpectrum.getWritePointer (0);
-    auto* frame0 = frameBuf.getWritePointer (0);
 
     for (int k = 0; k < numFrames; ++k)
     {
-        if (k > 0)
-            std::copy (spec0, spec0 + frameSize, prev0);
-
         const int start = k * frameSize;
         const int count = std::min (frameSize, n - start);
-        std::copy (x.begin() + start, x.begin() + start + count, frame0);
-        std::fill (frame0 + count, frame0 + frameSize, 0.0f);
+        std::copy (x + start, x + start + count, spec0);
+        std::fill (spec0 + count, spec0 + 2 * frameSize, 0.0f);
+        if (! windowIsIdentity)
+            window.multiplyWithWindowingTable (spec0, (size_t) frameSize);
+        fft.performRealOnlyForwardTransform (spec0);
 
-        std::copy (frame0, frame0 + frameSize, spec0);
-        std::fill (spec0 + frameSize, spec0 + 2 * frameSize, 0.0f);
-        window.multiplyWithWindowingTable (spec0, (size_t) frameSize);
-        fft.performFrequencyOnlyForwardTransform (spec0);
-
+        // The magnitude of every bin against the previous frame's, which it then replaces.
         float sum = 0.0f;
         for (int b = 0; b < frameSize; ++b)
-            sum += std::max (0.0f, spec0[b] - prev0[b]);
+        {
+            const float m = magnitude (spec0[2 * b], spec0[2 * b + 1]);
+            sum += std::max (0.0f, m - prev0[b]);
+            prev0[b] = m;
+        }
 
         // A damaged sample must not poison the thresholds of its neighbours.
         flux[(size_t) k] = std::isfinite (sum) ? sum : 0.0f;
@@ -166,14 +166,14 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
         for (auto& onset : found)
         {
             const int p = onset.second;
-            if (p <= hold || std::abs (x[(size_t) p]) <= 0.08f)
+            if (p <= hold || std::abs (x[p]) <= 0.08f)
                 continue;
 
             float minimum = 1.0f;
             int candidate = p - hold;
             for (int i = p - 1; i >= p - hold; --i)
             {
-                const float a = std::abs (x[(size_t) i]);
+                const float a = std::abs (x[i]);
                 if (a < minimum)
                 {
                     minimum = a;

@@ -52,6 +52,7 @@ private:
     // Kaiser with beta 0, normalised: every factor is 1, so frames keep their shape.
     juce::dsp::WindowingFunction<float> window { (size_t) frameSize,
                                                  juce::dsp::WindowingFunction<float>::kaiser, true, 0.0f };
+    bool windowIsIdentity = false;
 
     JUCE_DECLARE_NON_COPYABLE (VxOnsetDetector)
 };

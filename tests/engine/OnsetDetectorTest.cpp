@@ -3,6 +3,8 @@
 #include "engine/VxOnsetDetector.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <numeric>
 #include <limits>
@@ -283,4 +285,58 @@ TEST (OnsetDetector, MinimumGapScalesWithTheRate)
 
     EXPECT_EQ (pair (22), 2u); // 2048 samples between the frame positions: kept
     EXPECT_EQ (pair (21), 1u); // 1024: dropped
+}
+
+// The detector's onset list for a fixed mixture of tone bursts over low noise (and the same with a NaN and an
+// infinite sample), recorded before its inner loops were restructured for speed: they must stay bit for bit.
+TEST (OnsetDetector, KnownMaterialGivesTheRecordedOnsets)
+{
+    const double rate = 48000.0;
+    auto material = [rate] (bool withNonFinite)
+    {
+        auto b = silence (2, (int) rate * 6);
+        juce::Random random (77);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (ch, i, 0.01f * (random.nextFloat() - 0.5f));
+        for (int start = 1500; start < b.getNumSamples(); start += 9000 + random.nextInt (9000))
+            addBurst (b, start, 100.0 + 3000.0 * random.nextDouble(), 0.1f + 0.8f * random.nextFloat(),
+                      500.0 + 4000.0 * random.nextDouble(), 12000, rate, random.nextBool());
+        if (withNonFinite)
+        {
+            b.setSample (0, 100000, std::numeric_limits<float>::quiet_NaN());
+            b.setSample (1, 200000, std::numeric_limits<float>::infinity());
+        }
+        return b;
+    };
+
+    const VxOnsetDetector::OnsetList expected[2] = {
+        {
+          { 8638.60645f, 116786 }, { 8559.50977f, 213041 }, { 8088.24707f, 86062 }, { 7714.08936f, 175154 },
+          { 7429.00879f, 70706 }, { 6977.96924f, 254002 }, { 6925.48877f, 163890 }, { 6301.78125f, 35890 },
+          { 5444.57275f, 191538 }, { 5320.35596f, 229425 }, { 3777.09082f, 131122 }, { 3611.14624f, 282674 },
+          { 2265.76489f, 150578 }, { 2034.26416f, 18482 }, { 1861.98315f, 244786 }, { 1479.63135f, 141362 },
+          { 1194.82947f, 100401 }, { 1180.21936f, 57393 }, { 1158.29224f, 201778 }, { 781.111938f, 46130 },
+          { 558.556519f, 1074 }, { 367.789917f, 265266 }, { 289.268982f, 38945 }, { 59.6113129f, 119857 },
+          { 41.0980415f, 97330 }, { 39.7439156f, 269362 }, { 34.7636719f, 90124 }, { 31.7440796f, 127813 },
+          { 8.58555603f, 6193 } },
+        {
+          { 8088.24707f, 86062 }, { 7429.00879f, 70706 }, { 6301.78125f, 35890 }, { 2034.26416f, 18482 },
+          { 1180.21936f, 57393 }, { 781.111938f, 46130 }, { 558.556519f, 1074 }, { 289.268982f, 38945 },
+          { 65.3938293f, 97330 }, { 53.5819092f, 90124 }, { 8.58555603f, 6193 } },
+    };
+
+    VxOnsetDetector detector;
+    for (int c = 0; c < 2; ++c)
+    {
+        auto b = material (c == 1);
+        const auto found = analyse (detector, b, rate);
+        if (std::getenv ("VANDRA_PRINT_ONSETS") != nullptr)
+        {
+            for (const auto& o : found)
+                std::printf ("{ %.9gf, %d }, ", (double) o.first, o.second);
+            std::printf ("\n");
+        }
+        EXPECT_EQ (found, expected[c]) << "case " << c;
+    }
 }
