@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 VxOnsetDetector::VxOnsetDetector()
 {
@@ -16,14 +15,6 @@ VxOnsetDetector::VxOnsetDetector()
     window.multiplyWithWindowingTable (ones, (size_t) frameSize);
     windowIsIdentity = std::all_of (ones, ones + frameSize, [] (float f) { return f == 1.0f; });
     frameBuf.clear();
-}
-
-// |re + i im| as std::abs (std::complex<float>) gives it through glibc's hypotf, which for finite values is
-// the square root of the sum of squares worked out in double. Non-finite parts go to the library itself.
-static inline float magnitude (float re, float im) noexcept
-{
-    const auto m = (float) std::sqrt ((double) re * (double) re + (double) im * (double) im);
-    return std::isfinite (m) ? m : std::hypot (re, im);
 }
 
 VxOnsetDetector::OnsetList VxOnsetDetector::getOnsetList() const
@@ -54,56 +45,71 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
     if (! std::isfinite (r) || r <= 0.0f)
         r = sampleRate;
 
-    // Mono mix and one-pole trapezoidal high-pass. Every sample is written, so the buffer is not zero-filled.
-    std::unique_ptr<float[]> mono (new float[(size_t) n]);
-    float* const x = mono.get();
+    // The mono mix through a one-pole trapezoidal high-pass. It runs frame by frame straight into the
+    // transform's buffer; the state where each frame starts is kept, so that the few stretches the onsets
+    // need again later are worked out again, bit for bit, instead of keeping the whole filtered sample.
     const auto numChannels = block.getNumChannels();
+    const auto* left = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
+    const auto* right = numChannels == 2 ? block.getChannelPointer (1) : nullptr;
+    const float monoGain = numChannels == 1 ? 1.0f : 0.707f;
+    const float c = hpCoef;
+
+    // Filters samples [from, to) into out, from state s; returns the state at `to`.
+    auto highPass = [left, right, monoGain, c] (int from, int to, float s, float* out) noexcept
     {
-        const auto* l = numChannels > 0 ? block.getChannelPointer (0) : nullptr;
-        const auto* rr = numChannels == 2 ? block.getChannelPointer (1) : nullptr;
-        const float gain = numChannels == 1 ? 1.0f : 0.707f;
-        const float c = hpCoef;
-        float s = hpState[0];
-        for (int i = 0; i < n; ++i)
+        for (int i = from; i < to; ++i)
         {
-            const float v = l == nullptr ? 0.0f : rr != nullptr ? 0.707f * l[i] + 0.707f * rr[i] : gain * l[i];
+            const float v = left == nullptr ? 0.0f
+                          : right != nullptr ? 0.707f * left[i] + 0.707f * right[i]
+                                             : monoGain * left[i];
             const float d = (v - s) * c;
             const float lp = s + d;
             s = lp + d;
-            x[i] = v - lp;
+            *out++ = v - lp;
         }
-        hpState[0] = s;
-
-        for (auto& st : hpState)
-            if (std::abs (st) <= 1.0e-8f)
-                st = 0.0f;
-    }
+        return s;
+    };
 
     // Spectral flux per frame; frame 0 is compared with silence.
     const int numFrames = (n + frameSize - 1) / frameSize;
     std::vector<float> flux ((size_t) numFrames, 0.0f);
+    std::vector<float> frameStates ((size_t) numFrames, 0.0f);
 
     spectrum.clear();
     prevSpectrum.clear();
 
     auto* spec0 = spectrum.getWritePointer (0);
     auto* prev0 = prevSpectrum.getWritePointer (0);
+    alignas (16) float magnitudes[frameSize];
 
+    float state = hpState[0];
     for (int k = 0; k < numFrames; ++k)
     {
         const int start = k * frameSize;
         const int count = std::min (frameSize, n - start);
-        std::copy (x + start, x + start + count, spec0);
+        frameStates[(size_t) k] = state;
+        state = highPass (start, start + count, state, spec0);
         std::fill (spec0 + count, spec0 + 2 * frameSize, 0.0f);
         if (! windowIsIdentity)
             window.multiplyWithWindowingTable (spec0, (size_t) frameSize);
         fft.performRealOnlyForwardTransform (spec0);
 
-        // The magnitude of every bin against the previous frame's, which it then replaces.
+        // |re + i im| as std::abs (std::complex<float>) gives it through glibc's hypotf, which for finite
+        // values is the square root of the sum of squares worked out in double (vectorised here); anything
+        // non-finite goes to the library itself.
+        for (int b = 0; b < frameSize; ++b)
+        {
+            const double re = spec0[2 * b], im = spec0[2 * b + 1];
+            magnitudes[b] = (float) std::sqrt (re * re + im * im);
+        }
+
+        // Each magnitude against the previous frame's, which it then replaces.
         float sum = 0.0f;
         for (int b = 0; b < frameSize; ++b)
         {
-            const float m = magnitude (spec0[2 * b], spec0[2 * b + 1]);
+            float m = magnitudes[b];
+            if (! std::isfinite (m))
+                m = std::hypot (spec0[2 * b], spec0[2 * b + 1]);
             sum += std::max (0.0f, m - prev0[b]);
             prev0[b] = m;
         }
@@ -111,6 +117,11 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
         // A damaged sample must not poison the thresholds of its neighbours.
         flux[(size_t) k] = std::isfinite (sum) ? sum : 0.0f;
     }
+
+    hpState[0] = state;
+    for (auto& st : hpState)
+        if (std::abs (st) <= 1.0e-8f)
+            st = 0.0f;
 
     OnsetList found;
 
@@ -161,19 +172,30 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
         found.erase (std::remove_if (found.begin(), found.end(), [] (const Onset& o) { return o.first == 0.0f; }),
                      found.end());
 
-        // Move loud onsets back to a quiet point before the attack, at most 30 ms.
+        // Move loud onsets back to a quiet point before the attack, at most 30 ms. The filtered samples
+        // from the start of the frame that holds p - hold up to p are worked out again.
         const int hold = (int) ((double) r * 30.0 * 0.001);
+        std::vector<float> stretch;
         for (auto& onset : found)
         {
             const int p = onset.second;
-            if (p <= hold || std::abs (x[p]) <= 0.08f)
+            if (p <= hold)
+                continue;
+
+            const int frame = (p - hold) / frameSize;
+            const int from = frame * frameSize;
+            stretch.resize ((size_t) (p + 1 - from));
+            highPass (from, p + 1, frameStates[(size_t) frame], stretch.data());
+            auto x = [&stretch, from] (int i) { return stretch[(size_t) (i - from)]; };
+
+            if (std::abs (x (p)) <= 0.08f)
                 continue;
 
             float minimum = 1.0f;
             int candidate = p - hold;
             for (int i = p - 1; i >= p - hold; --i)
             {
-                const float a = std::abs (x[i]);
+                const float a = std::abs (x (i));
                 if (a < minimum)
                 {
                     minimum = a;
