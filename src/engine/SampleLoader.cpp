@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 SampleLoader::SampleLoader (juce::AudioFormatManager& fm, VxOnsetDetector& detector)
     : juce::Thread ("Sample Loader"), formatManager (fm), onsetDetector (detector)
@@ -124,114 +125,154 @@ SampleLoader::Result SampleLoader::load()
 // A damaged float file may hold NaN, infinities or values near the float limit; any gain after them gives
 // infinities that never leave the voices and effects again. NaN becomes 0 and the rest is kept within a
 // bound far above full scale, so loud float files still keep their shape.
-static void clampDecoded (juce::AudioBuffer<float>& buffer) noexcept
+static void clampDecoded (juce::AudioBuffer<float>& buffer, int start, int count) noexcept
 {
     constexpr float bound = 64.0f;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        auto* d = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        auto* d = buffer.getWritePointer (ch, start);
+        for (int i = 0; i < count; ++i)
             d[i] = std::isnan (d[i]) ? 0.0f : juce::jlimit (-bound, bound, d[i]);
     }
 }
 
-// Five-point Lagrange resampling of each channel of `input` (its first `available` samples, silence after
-// them) into the first `outLength` samples of `out`. Gives bit for bit what juce::LagrangeInterpolator gives
-// from its reset state (the same read positions, the same float operations in the same order), but works
-// out the weights once per output sample for all channels, with no call and no ring buffer per sample:
-// the interpolator alone took about a third of a long load.
-static void resampleLagrange (const juce::AudioBuffer<float>& input, int available, double ratio,
-                              juce::AudioBuffer<float>& out, int outLength) noexcept
+static void clampDecoded (juce::AudioBuffer<float>& buffer) noexcept
 {
-    // Each pass below runs over a chunk of outputs with no dependence between them, so the compiler can
-    // vectorise it; every output still sees the same float operations in the same order as one at a time.
-    constexpr int chunk = 256;
-    alignas (16) float offsets[chunk];
-    alignas (16) float weights[20][chunk]; // four factors per point, in the interpolator's order
-    alignas (16) float points[5][chunk];
-    juce::int64 oldest[chunk]; // input index of the first of the five samples each output reads
-
-    const int numChannels = juce::jmin (input.getNumChannels(), out.getNumChannels());
-    double pos = 1.0;
-    juce::int64 pushed = 0;
-
-    for (int base = 0; base < outLength; base += chunk)
-    {
-        const int count = juce::jmin (chunk, outLength - base);
-
-        for (int i = 0; i < count; ++i)
-        {
-            while (pos >= 1.0)
-            {
-                ++pushed;
-                pos -= 1.0;
-            }
-            offsets[i] = (float) pos;
-            oldest[i] = pushed - 5;
-            pos += ratio;
-        }
-
-        // Point k is scaled by (j - 2 - offset) / (j - k) for every other point j, in order of j.
-        for (int i = 0; i < count; ++i)
-        {
-            const float offset = offsets[i];
-            const float b0 = -2.0f - offset, b1 = -1.0f - offset, b2 = 0.0f - offset, b3 = 1.0f - offset,
-                        b4 = 2.0f - offset;
-            weights[0][i] = b1 * (1.0f / 1.0f);
-            weights[1][i] = b2 * (1.0f / 2.0f);
-            weights[2][i] = b3 * (1.0f / 3.0f);
-            weights[3][i] = b4 * (1.0f / 4.0f);
-            weights[4][i] = b0 * (1.0f / -1.0f);
-            weights[5][i] = b2 * (1.0f / 1.0f);
-            weights[6][i] = b3 * (1.0f / 2.0f);
-            weights[7][i] = b4 * (1.0f / 3.0f);
-            weights[8][i] = b0 * (1.0f / -2.0f);
-            weights[9][i] = b1 * (1.0f / -1.0f);
-            weights[10][i] = b3 * (1.0f / 1.0f);
-            weights[11][i] = b4 * (1.0f / 2.0f);
-            weights[12][i] = b0 * (1.0f / -3.0f);
-            weights[13][i] = b1 * (1.0f / -2.0f);
-            weights[14][i] = b2 * (1.0f / -1.0f);
-            weights[15][i] = b4 * (1.0f / 1.0f);
-            weights[16][i] = b0 * (1.0f / -4.0f);
-            weights[17][i] = b1 * (1.0f / -3.0f);
-            weights[18][i] = b2 * (1.0f / -2.0f);
-            weights[19][i] = b3 * (1.0f / -1.0f);
-        }
-
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const float* in = input.getReadPointer (ch);
-
-            for (int i = 0; i < count; ++i)
-            {
-                const juce::int64 first = oldest[i];
-                if (first >= 0 && first + 5 <= available)
-                {
-                    for (int k = 0; k < 5; ++k)
-                        points[k][i] = in[first + k];
-                }
-                else
-                {
-                    for (int k = 0; k < 5; ++k)
-                        points[k][i] = first + k >= 0 && first + k < available ? in[first + k] : 0.0f;
-                }
-            }
-
-            float* o = out.getWritePointer (ch) + base;
-            for (int i = 0; i < count; ++i)
-            {
-                float result = 0.0f;
-                result += (((points[0][i] * weights[0][i]) * weights[1][i]) * weights[2][i]) * weights[3][i];
-                result += (((points[1][i] * weights[4][i]) * weights[5][i]) * weights[6][i]) * weights[7][i];
-                result += (((points[2][i] * weights[8][i]) * weights[9][i]) * weights[10][i]) * weights[11][i];
-                result += (((points[3][i] * weights[12][i]) * weights[13][i]) * weights[14][i]) * weights[15][i];
-                result += (((points[4][i] * weights[16][i]) * weights[17][i]) * weights[18][i]) * weights[19][i];
-                o[i] = result;
-            }
-        }
-    }
+    clampDecoded (buffer, 0, buffer.getNumSamples());
 }
+
+namespace
+{
+// Five-point Lagrange resampling of a stream of input blocks. Gives bit for bit what juce::LagrangeInterpolator
+// gives from its reset state over the whole input followed by silence (the same read positions, the same float
+// operations in the same order), but works out the weights once per output sample for all channels, in
+// passes the compiler vectorises, with no call and no ring buffer per sample: the interpolator alone took
+// about a third of a long load.
+class LagrangeResampler
+{
+public:
+    explicit LagrangeResampler (double speedRatio) noexcept : ratio (speedRatio) {}
+
+    // Input samples before this many behind the end of one block can be dropped before the next.
+    static constexpr int history = 5;
+
+    // Writes outputs [done, outLength) for as long as the samples each one reads are in `in` (channel
+    // pointers to input samples [inStart, inEnd)), below zero or at or past `available` (both silence).
+    // Returns the new number of outputs written.
+    int process (const float* const* in, int numChannels, juce::int64 inStart, juce::int64 inEnd,
+                 juce::int64 available, float* const* out, int done, int outLength) noexcept
+    {
+        // Each pass below runs over a chunk of outputs with no dependence between them; every output still
+        // sees the same float operations in the same order as one at a time.
+        constexpr int chunk = 256;
+        alignas (16) float offsets[chunk];
+        alignas (16) float weights[20][chunk]; // four factors per point, in the interpolator's order
+        alignas (16) float points[5][chunk];
+        juce::int64 oldest[chunk]; // input index of the first of the five samples each output reads
+
+        const juce::int64 readable = juce::jmin (inEnd, available);
+
+        while (done < outLength)
+        {
+            const int wanted = juce::jmin (chunk, outLength - done);
+            int count = 0;
+            for (; count < wanted; ++count)
+            {
+                double p = pos;
+                juce::int64 next = pushed;
+                while (p >= 1.0)
+                {
+                    ++next;
+                    p -= 1.0;
+                }
+                if (juce::jmin (next, available) > inEnd)
+                    break; // reads a sample of a later block
+
+                pos = p;
+                pushed = next;
+                offsets[count] = (float) pos;
+                oldest[count] = pushed - 5;
+                pos += ratio;
+            }
+
+            // Point k is scaled by (j - 2 - offset) / (j - k) for every other point j, in order of j.
+            for (int i = 0; i < count; ++i)
+            {
+                const float offset = offsets[i];
+                const float b0 = -2.0f - offset, b1 = -1.0f - offset, b2 = 0.0f - offset, b3 = 1.0f - offset,
+                            b4 = 2.0f - offset;
+                weights[0][i] = b1 * (1.0f / 1.0f);
+                weights[1][i] = b2 * (1.0f / 2.0f);
+                weights[2][i] = b3 * (1.0f / 3.0f);
+                weights[3][i] = b4 * (1.0f / 4.0f);
+                weights[4][i] = b0 * (1.0f / -1.0f);
+                weights[5][i] = b2 * (1.0f / 1.0f);
+                weights[6][i] = b3 * (1.0f / 2.0f);
+                weights[7][i] = b4 * (1.0f / 3.0f);
+                weights[8][i] = b0 * (1.0f / -2.0f);
+                weights[9][i] = b1 * (1.0f / -1.0f);
+                weights[10][i] = b3 * (1.0f / 1.0f);
+                weights[11][i] = b4 * (1.0f / 2.0f);
+                weights[12][i] = b0 * (1.0f / -3.0f);
+                weights[13][i] = b1 * (1.0f / -2.0f);
+                weights[14][i] = b2 * (1.0f / -1.0f);
+                weights[15][i] = b4 * (1.0f / 1.0f);
+                weights[16][i] = b0 * (1.0f / -4.0f);
+                weights[17][i] = b1 * (1.0f / -3.0f);
+                weights[18][i] = b2 * (1.0f / -2.0f);
+                weights[19][i] = b3 * (1.0f / -1.0f);
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                const float* block = in[ch];
+
+                for (int i = 0; i < count; ++i)
+                {
+                    const juce::int64 first = oldest[i];
+                    if (first >= inStart && first + 5 <= readable)
+                    {
+                        const float* src = block + (first - inStart);
+                        for (int k = 0; k < 5; ++k)
+                            points[k][i] = src[k];
+                    }
+                    else
+                    {
+                        for (int k = 0; k < 5; ++k)
+                        {
+                            const juce::int64 index = first + k;
+                            points[k][i] = index >= 0 && index < readable ? block[index - inStart] : 0.0f;
+                        }
+                    }
+                }
+
+                float* o = out[ch] + done;
+                for (int i = 0; i < count; ++i)
+                {
+                    float result = 0.0f;
+                    result += (((points[0][i] * weights[0][i]) * weights[1][i]) * weights[2][i]) * weights[3][i];
+                    result += (((points[1][i] * weights[4][i]) * weights[5][i]) * weights[6][i]) * weights[7][i];
+                    result += (((points[2][i] * weights[8][i]) * weights[9][i]) * weights[10][i]) * weights[11][i];
+                    result += (((points[3][i] * weights[12][i]) * weights[13][i]) * weights[14][i]) * weights[15][i];
+                    result += (((points[4][i] * weights[16][i]) * weights[17][i]) * weights[18][i]) * weights[19][i];
+                    o[i] = result;
+                }
+            }
+
+            done += count;
+            if (count < wanted)
+                break;
+        }
+
+        return done;
+    }
+
+private:
+    double ratio;
+    double pos = 1.0;        // as the interpolator's sub-sample position
+    juce::int64 pushed = 0;  // input samples the interpolator would have taken in
+};
+} // namespace
 
 SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source,
                                                double rate, juce::AudioBuffer<float>& out, int zeroPadding)
@@ -292,20 +333,53 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         if (outLength <= 0)
             return Result::empty;
 
-        // One extra zero sample feeds the last outputs that reach past the end of the file.
-        juce::AudioBuffer<float> input (numChannels, inLength + 1);
-        input.clear (inLength, 1);
-        if (! reader->read (&input, 0, inLength, 0, true, true))
-            return Result::cannotDecode;
-
-        if (reader->usesFloatingPointData)
-            clampDecoded (input);
-
         out.setSize (numChannels, outLength + zeroPadding);
         if (zeroPadding > 0)
             out.clear (outLength, zeroPadding);
 
-        resampleLagrange (input, inLength + 1, ratio, out, outLength);
+        // The file is read in blocks that stay in cache, each after the last few samples of the one before;
+        // no copy of the whole file at its own rate is made.
+        constexpr int blockSize = 16384;
+        constexpr int keepMax = LagrangeResampler::history;
+        juce::AudioBuffer<float> input (numChannels, keepMax + blockSize);
+        std::vector<const float*> inputPointers ((size_t) numChannels);
+        std::vector<float*> outputPointers ((size_t) numChannels);
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            inputPointers[(size_t) ch] = input.getReadPointer (ch);
+            outputPointers[(size_t) ch] = out.getWritePointer (ch);
+        }
+
+        LagrangeResampler resampler (ratio);
+        juce::int64 inStart = 0, inEnd = 0; // input holds file samples [inStart, inEnd)
+        int done = 0;
+        while (done < outLength)
+        {
+            if (inEnd < length)
+            {
+                const int keep = (int) juce::jmin ((juce::int64) keepMax, inEnd - inStart);
+                const int held = (int) (inEnd - inStart);
+                for (int ch = 0; ch < numChannels; ++ch)
+                {
+                    auto* d = input.getWritePointer (ch);
+                    std::copy (d + held - keep, d + held, d);
+                }
+                inStart = inEnd - keep;
+
+                const int count = (int) juce::jmin ((juce::int64) blockSize, length - inEnd);
+                if (! reader->read (&input, keep, count, inEnd, true, true))
+                    return Result::cannotDecode;
+                if (reader->usesFloatingPointData)
+                    clampDecoded (input, keep, count);
+                inEnd += count;
+            }
+
+            done = resampler.process (inputPointers.data(), numChannels, inStart, inEnd, length,
+                                      outputPointers.data(), done, outLength);
+            if (inEnd >= length)
+                break; // with the whole file read, the last call wrote every output
+        }
+        jassert (done == outLength);
     }
 
     if (reader->usesFloatingPointData)

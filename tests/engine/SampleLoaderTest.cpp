@@ -211,7 +211,8 @@ TEST_F (SampleLoaderTest, ResamplingKeepsFrequencyAndLevelBothWays)
 }
 
 // The loader's own resampling loop gives bit for bit what JUCE's Lagrange interpolator gives, up and down,
-// for lengths shorter than the interpolator's five points and past the end of the file.
+// for lengths shorter than the interpolator's five points, across the blocks the file is read in and past
+// the end of the file.
 TEST_F (SampleLoaderTest, ResamplingMatchesJuceLagrangeExactly)
 {
     struct Case
@@ -223,6 +224,8 @@ TEST_F (SampleLoaderTest, ResamplingMatchesJuceLagrangeExactly)
         { 44100.0, 48000.0, 1 },    { 44100.0, 48000.0, 4 },     { 44100.0, 48000.0, 3001 },
         { 48000.0, 44100.0, 7 },    { 48000.0, 44100.0, 3001 },  { 22050.0, 192000.0, 900 },
         { 192000.0, 22050.0, 9000 }, { 96000.0, 44100.0, 2500 }, { 11025.0, 48000.0, 3 },
+        // Longer than the blocks the file is read in.
+        { 44100.0, 48000.0, 40000 }, { 192000.0, 22050.0, 50001 }, { 22050.0, 96000.0, 33000 },
     };
 
     juce::Random random (31);
