@@ -9,8 +9,10 @@
 #include <vector>
 
 // One or two rings of samples for delays of 1 to `length` samples read with linear interpolation.
-// Rings are (re)allocated only in allocate(), never on the audio thread. Each ring is stored twice in a row
-// (every write lands at w and at w + size), so a stereo loop can read any delay behind w without wrapping.
+// Rings are (re)allocated only in allocate(), never on the audio thread. The two rings are interleaved (a frame
+// of left and right per position; line c starts at c and steps by 2), and the whole is stored twice in a row
+// (every write lands at w and at w + size), so a stereo loop reads and writes both channels of a frame at once
+// and reads any delay behind w without wrapping.
 class VxDelayRing
 {
 public:
@@ -20,19 +22,12 @@ public:
         length = juce::jmax (2, newLength);
         size = length + 2;
         numLines = juce::jlimit (1, 2, numChannels);
-        for (int c = 0; c < 2; ++c)
-        {
-            lines[c].assign (c < numLines ? (size_t) (2 * size) : 0, 0.0f);
-            writePos[c] = 0;
-        }
+        frames.assign ((size_t) (2 * 2 * size), 0.0f);
+        writePos[0] = writePos[1] = 0;
     }
 
     // Silence; the write positions stay.
-    void clear() noexcept
-    {
-        for (auto& line : lines)
-            std::fill (line.begin(), line.end(), 0.0f);
-    }
+    void clear() noexcept { std::fill (frames.begin(), frames.end(), 0.0f); }
 
     int getLength() const noexcept { return length; }   // N: the longest delay
     int getSize() const noexcept { return size; }       // positions in each ring
@@ -40,7 +35,7 @@ public:
     int getMaxDelay() const noexcept { return size - 1; }
 
     // The audio thread keeps these in locals while it runs a block and hands the positions back after.
-    float* getLine (int c) noexcept { return lines[c].data(); }
+    float* getLine (int c) noexcept { return frames.data() + c; } // steps by 2
     int getWritePos (int c) const noexcept { return writePos[c]; }
     void setWritePos (int c, int pos) noexcept { writePos[c] = pos; }
 
@@ -51,20 +46,20 @@ public:
         if (i0 < 0)
             i0 += ringSize;
         const int i1 = i0 > 0 ? i0 - 1 : ringSize - 1;
-        const float s0 = line[i0];
-        return s0 + (line[i1] - s0) * frac;
+        const float s0 = line[2 * i0];
+        return s0 + (line[2 * i1] - s0) * frac;
     }
 
     static void write (float* line, int& w, float x, int ringSize) noexcept
     {
-        line[w] = x;
-        line[w + ringSize] = x;
+        line[2 * w] = x;
+        line[2 * (w + ringSize)] = x;
         if (++w >= ringSize)
             w = 0;
     }
 
 private:
-    std::vector<float> lines[2];
+    std::vector<float> frames;
     int numLines = 0;
     int length = 0;
     int size = 0;
@@ -153,11 +148,20 @@ inline __m128 onePoleStep (__m128 x, __m128& s, __m128 g) noexcept
     return y;
 }
 
-// VxDelayRing::read at a read pointer already placed delayInt behind the write position in the doubled ring.
+// A frame of the interleaved ring: left and right side by side.
+inline __m128 loadFrame (const float* frame) noexcept
+{
+    return _mm_loadl_pi (_mm_setzero_ps(), reinterpret_cast<const __m64*> (frame));
+}
+
+inline void storeFrame (float* frame, __m128 v) noexcept { _mm_storel_pi (reinterpret_cast<__m64*> (frame), v); }
+
+// VxDelayRing::read for both lines, at read pointers already placed delayInt frames behind the write position
+// in the doubled ring (left in lane 0 of its frame, right in lane 1 of its own).
 inline __m128 readAt (const float* left, const float* right, __m128 frac) noexcept
 {
     const __m128 s0 = load (left, right);
-    const __m128 s1 = load (left - 1, right - 1);
+    const __m128 s1 = load (left - 2, right - 2);
     return _mm_add_ps (s0, _mm_mul_ps (_mm_sub_ps (s1, s0), frac));
 }
 } // namespace vxstereo

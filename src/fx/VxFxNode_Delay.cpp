@@ -415,9 +415,12 @@ void VxFxNode_Delay::runStereo (float* const left, float* const right, const int
         const int run = std::min ({ n - j, size - wL, size - wR });
         float* const inL = left + j;
         float* const inR = right + j;
-        float* const wpL = lineL + wL;
-        float* const wpR = lineR + wR;
+        float* const wpL = lineL + 2 * wL;
+        float* const wpR = lineR + 2 * wR;
 
+        // Both write positions on one frame (always, unless mono blocks came between): one store per copy.
+        const auto frames = [&]<bool oneFrame>()
+        {
         for (int i = 0; i < run; ++i)
         {
             if constexpr (sliding)
@@ -433,21 +436,35 @@ void VxFxNode_Delay::runStereo (float* const left, float* const right, const int
             }
 
             const __m128 in = load (inL + i, inR + i);
-            const __m128 y = readAt (wpL + i + backL, wpR + i + backR, frac);
+            const __m128 y = readAt (wpL + 2 * (i + backL), wpR + 2 * (i + backR), frac);
 
             const __m128 f = _mm_mul_ps (g, _mm_add_ps (_mm_mul_ps (keep, y), _mm_mul_ps (x, swapped (y))));
             const __m128 h = _mm_sub_ps (f, onePoleStep (f, hp, hpGain));
             const __m128 z = onePoleStep (h, lp, lpGain);
             const __m128 clipped = _mm_div_ps (z, _mm_add_ps (one, _mm_and_ps (z, absMask)));
             const __m128 written = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (in, quarter), clipped), u);
-            store (wpL + i, wpR + i, written);
-            store (wpL + i + size, wpR + i + size, written);
+            if constexpr (oneFrame)
+            {
+                storeFrame (wpL + 2 * i, written);
+                storeFrame (wpL + 2 * (i + size), written);
+            }
+            else
+            {
+                store (wpL + 2 * i, wpR + 2 * i, written);
+                store (wpL + 2 * (i + size), wpR + 2 * (i + size), written);
+            }
 
             const __m128 wet = _mm_mul_ps (_mm_mul_ps (_mm_mul_ps (y, wetScale), outGainV), wetGainV);
             const __m128 out = _mm_add_ps (wet, _mm_mul_ps (in, dryGainV));
             store (inL + i, inR + i, out);
             nonFinite = _mm_add_ps (nonFinite, _mm_mul_ps (out, zero));
         }
+        };
+
+        if (wL == wR)
+            frames.template operator()<true>();
+        else
+            frames.template operator()<false>();
 
         j += run;
         wL += run;

@@ -422,9 +422,12 @@ void VxFxNode_ModFX::runStereo (float* const left, float* const right, const int
         const int run = std::min ({ n - j, size - wL, size - wR });
         float* const inL = left + j;
         float* const inR = right + j;
-        float* const wpL = lineL + wL;
-        float* const wpR = lineR + wR;
+        float* const wpL = lineL + 2 * wL;
+        float* const wpR = lineR + 2 * wR;
 
+        // Both write positions on one frame (always, unless mono blocks came between): one store per copy.
+        const auto frames = [&]<bool oneFrame>()
+        {
         for (int i = 0; i < run; ++i)
         {
             slewed = slewed + (control - slewed) * slewStep;
@@ -461,14 +464,22 @@ void VxFxNode_ModFX::runStereo (float* const left, float* const right, const int
             }
 
             const __m128 in = load (inL + i, inR + i);
-            const __m128 y = readAt (wpL + i + backL, wpR + i + backR, frac);
+            const __m128 y = readAt (wpL + 2 * (i + backL), wpR + 2 * (i + backR), frac);
 
             // Feedback: high-pass (input minus a 55 Hz low-pass), then the low-pass.
             const __m128 u = _mm_mul_ps (_mm_mul_ps (g, y), sign);
             const __m128 h = _mm_sub_ps (u, onePoleStep (u, hp, hpGain));
             const __m128 written = _mm_add_ps (in, onePoleStep (h, lp, lpGain));
-            store (wpL + i, wpR + i, written);
-            store (wpL + i + size, wpR + i + size, written);
+            if constexpr (oneFrame)
+            {
+                storeFrame (wpL + 2 * i, written);
+                storeFrame (wpL + 2 * (i + size), written);
+            }
+            else
+            {
+                store (wpL + 2 * i, wpR + 2 * i, written);
+                store (wpL + 2 * (i + size), wpR + 2 * (i + size), written);
+            }
 
             __m128 out = _mm_mul_ps (y, wetScale);
             if constexpr (mixing)
@@ -476,6 +487,12 @@ void VxFxNode_ModFX::runStereo (float* const left, float* const right, const int
             store (inL + i, inR + i, out);
             nonFinite = _mm_add_ps (nonFinite, _mm_mul_ps (out, zero));
         }
+        };
+
+        if (wL == wR)
+            frames.template operator()<true>();
+        else
+            frames.template operator()<false>();
 
         j += run;
         wL += run;
