@@ -331,7 +331,10 @@ void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contex
     juce::ScopedNoDenormals noDenormals;
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
-    inPieces (block, (size_t) maxBlock, [this, contextScaling] (Block& piece) { processChunk (piece, contextScaling); });
+    if (block.getNumSamples() <= (size_t) maxBlock)
+        processChunk (block, contextScaling);
+    else
+        inPieces (block, (size_t) maxBlock, [this, contextScaling] (Block& piece) { processChunk (piece, contextScaling); });
 }
 
 void VxFxNode_Lofi::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)
