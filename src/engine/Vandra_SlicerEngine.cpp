@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <emmintrin.h>
+#include <type_traits>
 
 namespace
 {
@@ -231,21 +232,34 @@ double SlicerVoice::getCurrentSamplePosition() const noexcept
     return (isKeyDown() || envelope > 0.0f) ? publishedPos : 0.0;
 }
 
-template <bool Reverse>
-inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, int endSample) noexcept
+template <bool Reverse, bool CheckNaN, bool Clamp>
+inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, int endSample, int bufLength,
+                                    double soundLength) noexcept
 {
     const float* left = srcLeft;
     const float* right = srcRight;
     const double* shape = shapeRow;
     const double* slope = shapeSlope;
     const double start = sliceStart, length = sliceLength, inc = phaseInc;
+    const double lastIndex = (double) (bufLength - 1);
     double p = readPos, phase = shapePhase;
     bool ended = false;
 
     for (int n = startSample; n < endSample; ++n)
     {
-        const int i = (int) p;
-        const float f = (float) (p - (double) i);
+        int i;
+        float f;
+        if constexpr (Clamp)
+        {
+            const double pc = juce::jmin (p, lastIndex);
+            i = juce::jmin ((int) pc, bufLength - 2);
+            f = (float) (pc - (double) i);
+        }
+        else
+        {
+            i = (int) p;
+            f = (float) (p - (double) i);
+        }
         float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
         float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
 
@@ -273,14 +287,26 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
             r *= before;
         }
 
-        outL[n] += std::isnan (l) ? 0.0f : l;
-        outR[n] += std::isnan (r) ? 0.0f : r;
+        if constexpr (CheckNaN)
+        {
+            l = std::isnan (l) ? 0.0f : l;
+            r = std::isnan (r) ? 0.0f : r;
+        }
+        outL[n] += l;
+        outR[n] += r;
 
         // WaveTables::lookupRow without its clamp: the phase is always inside 0..1.
         const double index = (double) (WaveTables::numPoints - 1) * phase;
         const auto j = (unsigned int) index;
         const double w = shape[j] + (index - (double) j) * slope[j];
         p = Reverse ? start + (1.0 - w) * length : start + w * length;
+
+        if (Clamp && (Reverse ? p <= 0.0 : (p > soundLength || p < 0.0)))
+        {
+            ended = true;
+            break;
+        }
+
         const double next = phase + inc;
         phase = next >= 1.0 ? next - std::floor (next) : next;
     }
@@ -305,7 +331,14 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         float* outR = output.getWritePointer (1);
         bool ended;
         if (end - startSample < 8)
-            ended = reverse ? renderFew<true> (outL, outR, startSample, end) : renderFew<false> (outL, outR, startSample, end);
+        {
+            if (checkNaN)
+                ended = reverse ? renderFew<true, true, false> (outL, outR, startSample, end)
+                                : renderFew<false, true, false> (outL, outR, startSample, end);
+            else
+                ended = reverse ? renderFew<true, false, false> (outL, outR, startSample, end)
+                                : renderFew<false, false, false> (outL, outR, startSample, end);
+        }
         else if (checkNaN)
             ended = reverse ? renderRuns<true, true, false> (outL, outR, startSample, end)
                             : renderRuns<false, true, false> (outL, outR, startSample, end);
@@ -342,6 +375,9 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
     if (runsClamped && outR != nullptr && end - startSample >= 8)
         ended = reverse ? renderRuns<true, true, true> (outL, outR, startSample, end, bufLength, soundLength)
                         : renderRuns<false, true, true> (outL, outR, startSample, end, bufLength, soundLength);
+    else if (runsClamped && outR != nullptr)
+        ended = reverse ? renderFew<true, true, true> (outL, outR, startSample, end, bufLength, soundLength)
+                        : renderFew<false, true, true> (outL, outR, startSample, end, bufLength, soundLength);
     else
         ended = renderGeneric (left, right, outL, outR, bufLength, soundLength, startSample, end);
 
@@ -450,8 +486,8 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         const __m128d index = _mm_mul_pd (points2, phases);
         const __m128i ii = _mm_cvttpd_epi32 (index);
         const __m128d fr = _mm_sub_pd (index, _mm_cvtepi32_pd (ii));
-        const int j0 = _mm_cvtsi128_si32 (ii);
-        const int j1 = _mm_cvtsi128_si32 (_mm_shuffle_epi32 (ii, 1));
+        const auto j0 = (unsigned int) _mm_cvtsi128_si32 (ii);
+        const auto j1 = (unsigned int) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (ii, 1));
         const __m128d x0 = _mm_loadh_pd (_mm_load_sd (shape + j0), shape + j1);
         const __m128d d = _mm_loadh_pd (_mm_load_sd (slope + j0), slope + j1);
         const __m128d w = _mm_add_pd (x0, _mm_mul_pd (fr, d));
@@ -582,54 +618,61 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
 
         float* oL = outL + n;
         float* oR = outR + n;
-        int j = 0;
-        for (; j + 4 <= count; j += 4)
-        {
-            const __m128 f = _mm_load_ps (frac + j);
-            const int i0 = idx[j], i1 = idx[j + 1], i2 = idx[j + 2], i3 = idx[j + 3];
+        const auto interpolate = [&] (auto withGainTag) {
+            constexpr bool WithGain = decltype (withGainTag)::value;
+            int j = 0;
+            for (; j + 4 <= count; j += 4)
+            {
+                const __m128 f = _mm_load_ps (frac + j);
+                const int i0 = idx[j], i1 = idx[j + 1], i2 = idx[j + 2], i3 = idx[j + 3];
 
-            // Pairs (x[i], x[i + 1]) of four positions, split into the x[i] and the x[i + 1].
-            const auto gather = [i0, i1, i2, i3] (const float* x, __m128& a, __m128& b) {
-                const __m128 lo = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + i0)), (const __m64*) (x + i1));
-                const __m128 hi = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + i2)), (const __m64*) (x + i3));
-                a = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
-                b = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
-            };
-            __m128 la, lb, ra, rb;
-            gather (left, la, lb);
-            gather (right, ra, rb);
+                // Pairs (x[i], x[i + 1]) of four positions, split into the x[i] and the x[i + 1].
+                const auto gather = [i0, i1, i2, i3] (const float* x, __m128& a, __m128& b) {
+                    const __m128 lo = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + i0)), (const __m64*) (x + i1));
+                    const __m128 hi = _mm_loadh_pi (_mm_loadl_pi (_mm_setzero_ps(), (const __m64*) (x + i2)), (const __m64*) (x + i3));
+                    a = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (2, 0, 2, 0));
+                    b = _mm_shuffle_ps (lo, hi, _MM_SHUFFLE (3, 1, 3, 1));
+                };
+                __m128 la, lb, ra, rb;
+                gather (left, la, lb);
+                gather (right, ra, rb);
 
-            const __m128 omf = _mm_sub_ps (one4, f);
-            __m128 l = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (la, omf), _mm_mul_ps (lb, f)), lev0v);
-            __m128 r = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (ra, omf), _mm_mul_ps (rb, f)), lev1v);
-            if (withGain)
-            {
-                const __m128 g = _mm_load_ps (gain + j);
-                l = _mm_mul_ps (l, g);
-                r = _mm_mul_ps (r, g);
+                const __m128 omf = _mm_sub_ps (one4, f);
+                __m128 l = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (la, omf), _mm_mul_ps (lb, f)), lev0v);
+                __m128 r = _mm_mul_ps (_mm_add_ps (_mm_mul_ps (ra, omf), _mm_mul_ps (rb, f)), lev1v);
+                if constexpr (WithGain)
+                {
+                    const __m128 g = _mm_load_ps (gain + j);
+                    l = _mm_mul_ps (l, g);
+                    r = _mm_mul_ps (r, g);
+                }
+                if constexpr (CheckNaN)
+                {
+                    l = _mm_and_ps (l, _mm_cmpord_ps (l, l));
+                    r = _mm_and_ps (r, _mm_cmpord_ps (r, r));
+                }
+                _mm_storeu_ps (oL + j, _mm_add_ps (_mm_loadu_ps (oL + j), l));
+                _mm_storeu_ps (oR + j, _mm_add_ps (_mm_loadu_ps (oR + j), r));
             }
-            if (CheckNaN)
+            for (; j < count; ++j)
             {
-                l = _mm_and_ps (l, _mm_cmpord_ps (l, l));
-                r = _mm_and_ps (r, _mm_cmpord_ps (r, r));
+                const int i = idx[j];
+                const float f = frac[j];
+                float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
+                float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
+                if constexpr (WithGain)
+                {
+                    l *= gain[j];
+                    r *= gain[j];
+                }
+                oL[j] += std::isnan (l) ? 0.0f : l;
+                oR[j] += std::isnan (r) ? 0.0f : r;
             }
-            _mm_storeu_ps (oL + j, _mm_add_ps (_mm_loadu_ps (oL + j), l));
-            _mm_storeu_ps (oR + j, _mm_add_ps (_mm_loadu_ps (oR + j), r));
-        }
-        for (; j < count; ++j)
-        {
-            const int i = idx[j];
-            const float f = frac[j];
-            float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
-            float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
-            if (withGain)
-            {
-                l *= gain[j];
-                r *= gain[j];
-            }
-            oL[j] += std::isnan (l) ? 0.0f : l;
-            oR[j] += std::isnan (r) ? 0.0f : r;
-        }
+        };
+        if (withGain)
+            interpolate (std::true_type {});
+        else
+            interpolate (std::false_type {});
 
         readPos = pos[count];
         n += count;

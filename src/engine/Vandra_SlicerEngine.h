@@ -107,8 +107,9 @@ private:
     // renderGeneric without its clamps and end test, so bit-identical. True when the note ended.
     // renderFew goes one sample at a time (small blocks); renderRuns computes positions first, then the audio
     // four samples at a time.
-    template <bool Reverse>
-    bool renderFew (float* outL, float* outR, int startSample, int endSample) noexcept;
+    template <bool Reverse, bool CheckNaN, bool Clamp>
+    bool renderFew (float* outL, float* outR, int startSample, int endSample, int bufLength = 0,
+                    double soundLength = 0.0) noexcept;
     // With Clamp it also serves notes that reach the sample's ends (the clamps and the end test of
     // renderGeneric, on bufLength and soundLength).
     template <bool Reverse, bool CheckNaN, bool Clamp>
