@@ -211,9 +211,10 @@ void VxFxNode_Delay::parameterChanged (const juce::String& id, float value)
 
 void VxFxNode_Delay::applyPending()
 {
-    const auto bits = pending.exchange (0);
-    if (bits == 0)
+    // A plain read first: the locked exchange only when something changed.
+    if (pending.load (std::memory_order_relaxed) == 0)
         return;
+    const auto bits = pending.exchange (0);
 
     if ((bits & (pendingTimeL | pendingTimeR)) != 0)
     {

@@ -226,9 +226,10 @@ void VxFxNode_ModFX::applyPending()
     delayControl = delayTarget.load();
     waveIndex = juce::jlimit (0, 1, waveTarget.load());
 
-    const auto bits = pending.exchange (0);
-    if (bits == 0)
+    // A plain read first: the locked exchange only when something changed.
+    if (pending.load (std::memory_order_relaxed) == 0)
         return;
+    const auto bits = pending.exchange (0);
 
     if ((bits & pendingRate) != 0)
         lfo.setRate (rateTarget.load());
