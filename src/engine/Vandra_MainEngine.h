@@ -61,7 +61,8 @@ public:
     // Offline rendering (set by the processor from the host's non-realtime flag before each block): a block
     // that finds a sample load in progress waits for it, up to maxOfflineWaitMs, instead of rendering
     // silence. In real time nothing waits.
-    void setNonRealtime (bool isOffline) noexcept { offline.store (isOffline); }
+    // Written and read by the audio thread before each block: a plain store, not a locked exchange.
+    void setNonRealtime (bool isOffline) noexcept { offline.store (isOffline, std::memory_order_relaxed); }
     // A sample is about to be loaded (a state naming one was set); offline blocks wait for it.
     void expectSampleLoad() noexcept { loadPending.store (true); }
     // The expected load will not come (the file is missing or was refused).
