@@ -346,9 +346,10 @@ void VxFxNode_Delay::processChunk (juce::dsp::AudioBlock<float>& block)
 // The whole stereo node in one pass: dry copy, input scaling, the two lines with their cross-fed, filtered and
 // clipped feedback, output gains and the dry/wet mix. Left and right share an SSE register and every lane does
 // the operations of the stage-by-stage form (processChunk) in the same order, so the result is identical.
-template <bool sliding, bool ramping>
+template <int glide, bool ramping>
 void VxFxNode_Delay::runStereo (float* const left, float* const right, const int n, float& probe)
 {
+    constexpr bool sliding = glide != timesAtRest;
     using namespace vxstereo;
 
     // Once per chunk, as the stage-by-stage form steps them.
@@ -398,6 +399,9 @@ void VxFxNode_Delay::runStereo (float* const left, float* const right, const int
     };
     readPoints();
 
+    // Gliding within one whole sample (see processStereoChunk): only the fraction moves, d - whole.
+    const __m128d wholeD = _mm_cvtepi32_pd (_mm_cvttpd_epi32 (_mm_mul_pd (slew, rate)));
+
     __m128 hp = _mm_load_ps (highPassLp.state);
     __m128 lp = _mm_load_ps (lowPassLp.state);
     const __m128 hpGain = _mm_set1_ps (highPassLp.gain), lpGain = _mm_set1_ps (lowPassLp.gain);
@@ -427,7 +431,10 @@ void VxFxNode_Delay::runStereo (float* const left, float* const right, const int
             if constexpr (sliding)
             {
                 slew = _mm_add_pd (slew, _mm_mul_pd (_mm_sub_pd (target, slew), step));
-                readPoints();
+                if constexpr (glide == timesInOneSample)
+                    frac = _mm_cvtpd_ps (_mm_sub_pd (_mm_mul_pd (slew, rate), wholeD));
+                else
+                    readPoints();
             }
             if constexpr (ramping)
             {
@@ -512,11 +519,26 @@ void VxFxNode_Delay::processStereoChunk (juce::dsp::AudioBlock<float>& block, fl
         }
     }
 
+    // A glide never passes its target, so every time in this chunk lies between the state and the target. When
+    // both ends fall in the same whole sample, so does every time on the way (the product and the truncation
+    // are monotonic): the read frames stay put and only the fraction moves. Worth its test over a few samples.
+    int glide = timesStill ? timesAtRest : timesGliding;
+    if (glide == timesGliding && n >= 8)
+    {
+        const double sr = spec.sampleRate;
+        if ((int) (slide.state[0] * sr) == (int) ((double) timeL * sr)
+            && (int) (slide.state[1] * sr) == (int) ((double) timeR * sr))
+            glide = timesInOneSample;
+    }
+
     const bool ramping = outGain.isSmoothing() || wetGain.isSmoothing() || dryGain.isSmoothing();
-    if (timesStill)
-        ramping ? runStereo<false, true> (left, right, n, probe) : runStereo<false, false> (left, right, n, probe);
+    if (glide == timesAtRest)
+        ramping ? runStereo<timesAtRest, true> (left, right, n, probe) : runStereo<timesAtRest, false> (left, right, n, probe);
+    else if (glide == timesInOneSample)
+        ramping ? runStereo<timesInOneSample, true> (left, right, n, probe)
+                : runStereo<timesInOneSample, false> (left, right, n, probe);
     else
-        ramping ? runStereo<true, true> (left, right, n, probe) : runStereo<true, false> (left, right, n, probe);
+        ramping ? runStereo<timesGliding, true> (left, right, n, probe) : runStereo<timesGliding, false> (left, right, n, probe);
 }
 
 void VxFxNode_Delay::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer&)

@@ -56,7 +56,13 @@ private:
     void applyPending();
     void processChunk (juce::dsp::AudioBlock<float>& block);
     void processStereoChunk (juce::dsp::AudioBlock<float>& block, float& probe);
-    template <bool sliding, bool ramping>
+    enum Glide : int
+    {
+        timesAtRest,      // both glides on their targets: read points fixed
+        timesInOneSample, // gliding, but within one whole sample: only the fractions move
+        timesGliding
+    };
+    template <int glide, bool ramping>
     void runStereo (float* left, float* right, int n, float& probe);
     void clearLines();
     float highPassCutoff (float h) const;
