@@ -316,13 +316,35 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
     return ended;
 }
 
+void SlicerVoice::renderSmallBlock (float* outL, float* outR, int startSample, int endSample) noexcept
+{
+    bool ended;
+    if (checkNaN)
+        ended = reverse ? renderFew<true, true, false> (outL, outR, startSample, endSample)
+                        : renderFew<false, true, false> (outL, outR, startSample, endSample);
+    else
+        ended = reverse ? renderFew<true, false, false> (outL, outR, startSample, endSample)
+                        : renderFew<false, false, false> (outL, outR, startSample, endSample);
+    if (ended)
+        endNote();
+    publishedPos = readPos;
+}
+
 void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
-    // Idle voices cost one test per block; the cast is done once per note.
-    auto* s = playingSound;
-    if (s == nullptr || getCurrentlyPlayingNote() < 0)
+    // Idle voices cost one test per block; the cast is done once per note. Small blocks (down to one sample)
+    // of a note inside the sample hand over at once, so they pay for no set-up here.
+    if (playingSound == nullptr || getCurrentlyPlayingNote() < 0)
         return;
+    if (fastReady && numSamples > 0 && numSamples < 8 && output.getNumChannels() > 1)
+        return renderSmallBlock (output.getWritePointer (0), output.getWritePointer (1), startSample,
+                                 startSample + numSamples);
+    renderAnyBlock (output, startSample, numSamples);
+}
 
+void SlicerVoice::renderAnyBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept
+{
+    auto* s = playingSound;
     const int end = startSample + juce::jmax (0, numSamples);
 
     if (fastReady && output.getNumChannels() > 1)
@@ -330,16 +352,7 @@ void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSa
         float* outL = output.getWritePointer (0);
         float* outR = output.getWritePointer (1);
         bool ended;
-        if (end - startSample < 8)
-        {
-            if (checkNaN)
-                ended = reverse ? renderFew<true, true, false> (outL, outR, startSample, end)
-                                : renderFew<false, true, false> (outL, outR, startSample, end);
-            else
-                ended = reverse ? renderFew<true, false, false> (outL, outR, startSample, end)
-                                : renderFew<false, false, false> (outL, outR, startSample, end);
-        }
-        else if (checkNaN)
+        if (checkNaN)
             ended = reverse ? renderRuns<true, true, false> (outL, outR, startSample, end)
                             : renderRuns<false, true, false> (outL, outR, startSample, end);
         else

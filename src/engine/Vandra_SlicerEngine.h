@@ -110,6 +110,9 @@ private:
     template <bool Reverse, bool CheckNaN, bool Clamp>
     bool renderFew (float* outL, float* outR, int startSample, int endSample, int bufLength = 0,
                     double soundLength = 0.0) noexcept;
+    // The two halves of renderNextBlock: small blocks on the fast path, and everything else.
+    [[gnu::noinline]] void renderSmallBlock (float* outL, float* outR, int startSample, int endSample) noexcept;
+    [[gnu::noinline]] void renderAnyBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
     // With Clamp it also serves notes that reach the sample's ends (the clamps and the end test of
     // renderGeneric, on bufLength and soundLength).
     template <bool Reverse, bool CheckNaN, bool Clamp>
