@@ -474,7 +474,6 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
     // positions two at a time, then the interpolation four at a time.
     constexpr int run = 64;
     alignas (16) double ph[run + 2];
-    alignas (16) double pos[run + 2];
     alignas (16) int idx[run + 4];
     alignas (16) float frac[run + 4];
     alignas (16) float gain[run];
@@ -495,6 +494,7 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
 
     // Positions of samples k + 1 and k + 2 from the phases of samples k and k + 1 (WaveTables::lookupRow
     // without its clamp: the phase is always inside 0..1).
+    __m128d lastPair = _mm_setzero_pd(); // the positions of the last pair computed
     const auto positions = [&] (int k, __m128d phases) {
         const __m128d index = _mm_mul_pd (points2, phases);
         const __m128i ii = _mm_cvttpd_epi32 (index);
@@ -506,7 +506,7 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         const __m128d w = _mm_add_pd (x0, _mm_mul_pd (fr, d));
         const __m128d p = Reverse ? _mm_add_pd (start2, _mm_mul_pd (_mm_sub_pd (one2, w), length2))
                                   : _mm_add_pd (start2, _mm_mul_pd (w, length2));
-        _mm_storeu_pd (pos + k + 1, p);
+        lastPair = p;
         if constexpr (Clamp)
         {
             // jmin (p, lastIndex), then jmin ((int) p, bufLength - 2); the mask tells which positions end the note.
@@ -538,8 +538,7 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         const bool withGain = attackRunning || releasing;
         int count = todo;
 
-        // Sample k reads at pos[k]: pos[0] is where the run starts, pos[k + 1] comes from the phase of sample k.
-        pos[0] = readPos;
+        // Sample k reads at idx[k] + frac[k]: k = 0 at readPos, k + 1 at the position from the phase of sample k.
         if constexpr (Clamp)
         {
             const double p = juce::jmin (readPos, (double) (bufLength - 1));
@@ -555,19 +554,23 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         // Far from the wrap the phase needs no test (the rounding of 64 additions is far below the margin).
         if (! withGain && phase + (double) todo * inc < 0.999999)
         {
+            // The phases of samples k and k + 1 as a pair: the next pair is (b + inc, (b + inc) + inc), the same
+            // additions one after the other as below.
+            const __m128d inc2 = _mm_set1_pd (inc), incHigh = _mm_set_pd (inc, 0.0);
+            __m128d pair = _mm_set_pd (phase + inc, phase);
             int k = 0;
+#pragma GCC unroll 2
             for (; k + 1 < todo; k += 2)
             {
-                const double a = phase;
-                const double b = a + inc;
-                phase = b + inc;
-                if (const int e = positions (k, _mm_set_pd (b, a)); Clamp && e != 0 && endsAt (k, e) <= count)
+                if (const int e = positions (k, pair); Clamp && e != 0 && endsAt (k, e) <= count)
                 {
                     count = endsAt (k, e);
                     ended = true;
                     break;
                 }
+                pair = _mm_add_pd (_mm_add_pd (_mm_unpackhi_pd (pair, pair), inc2), incHigh);
             }
+            phase = _mm_cvtsd_f64 (pair);
             if (k < todo && ! ended)
             {
                 const double a = phase;
@@ -634,6 +637,7 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         const auto interpolate = [&] (auto withGainTag) {
             constexpr bool WithGain = decltype (withGainTag)::value;
             int j = 0;
+#pragma GCC unroll 2
             for (; j + 4 <= count; j += 4)
             {
                 const __m128 f = _mm_load_ps (frac + j);
@@ -687,7 +691,8 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         else
             interpolate (std::false_type {});
 
-        readPos = pos[count];
+        if (count > 0) // the position of sample count: the first of the last pair when count is odd
+            readPos = _mm_cvtsd_f64 ((count & 1) != 0 ? lastPair : _mm_unpackhi_pd (lastPair, lastPair));
         n += count;
     }
 
