@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <thread>
 
 namespace juce
@@ -19,6 +20,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 // move, the window is on screen (run under Xvfb) and nothing is touched. Measured over 10 s with the editor closed
 // and 10 s with it open, as shares of one core: the whole process, and the process without the audio thread. The
 // difference of the latter two is what the open editor adds (message thread, meter thread, painting).
+// For reference, the same is measured for an empty window of the editor's size: the framework's own cost of a window
+// on this system (JUCE's Linux window runs a display-rate timer for every window, whatever it shows).
+// Per-thread shares of the open phase come from the kernel's scheduler statistics.
 
 namespace
 {
@@ -69,6 +73,21 @@ juce::File writeLoop (const juce::File& folder)
     out.release();
     w->writeFromAudioSampleBuffer (b, 0, length);
     return file;
+}
+
+// CPU seconds of each live thread of this process, by thread name (threads of one name summed).
+std::map<juce::String, double> threadCpuByName()
+{
+    std::map<juce::String, double> result;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
+                                                            juce::File::findDirectories))
+    {
+        const auto dir = entry.getFile();
+        const auto name = dir.getChildFile ("comm").loadFileAsString().trim();
+        const auto ns = dir.getChildFile ("schedstat").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
+        result[name] += ns.getLargeIntValue() * 1.0e-9;
+    }
+    return result;
 }
 
 void pump (double seconds)
@@ -145,6 +164,19 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     double closedProcess = 0.0, closedRest = 0.0, closedMessage = 0.0;
     measure (10.0, closedProcess, closedRest, closedMessage);
 
+    // The framework's floor: an empty window of the editor's size, on screen as the editor will be.
+    double emptyProcess = 0.0, emptyRest = 0.0, emptyMessage = 0.0;
+    {
+        juce::Component empty;
+        empty.setOpaque (true);
+        empty.setSize (VandraAudioProcessorEditor::baseWidth, VandraAudioProcessorEditor::baseHeight);
+        empty.setVisible (true);
+        empty.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        pump (1.0);
+        measure (10.0, emptyProcess, emptyRest, emptyMessage);
+        empty.removeFromDesktop();
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
     editor->setVisible (true);
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
@@ -153,14 +185,30 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     for (auto _ : state)
     {
         double openProcess = 0.0, openRest = 0.0, openMessage = 0.0;
+        const auto threadsBefore = threadCpuByName();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
         measure (10.0, openProcess, openRest, openMessage);
+        const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        const auto threadsAfter = threadCpuByName();
+
         state.counters["open_process_core_share"] = openProcess;
         state.counters["closed_process_core_share"] = closedProcess;
         state.counters["open_without_audio_core_share"] = openRest;
         state.counters["closed_without_audio_core_share"] = closedRest;
         // What the open editor adds: message thread work, the meter thread and painting.
         state.counters["editor_core_share"] = openRest - closedRest;
+        // What an empty window of the same size adds (the framework's floor on this system).
+        state.counters["empty_window_core_share"] = emptyRest - closedRest;
         state.counters["open_message_thread_core_share"] = openMessage;
+        for (const auto& [name, seconds] : threadsAfter)
+        {
+            const auto before = threadsBefore.find (name);
+            const double share = (seconds - (before != threadsBefore.end() ? before->second : 0.0)) / wall;
+            if (name == "JUCE Timer")
+                state.counters["open_timer_thread_core_share"] = share;
+            else if (name == "Meter Thread")
+                state.counters["open_meter_thread_core_share"] = share;
+        }
         state.counters["meter_level_left"] = p->meterL.getLevel();
     }
 

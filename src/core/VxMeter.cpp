@@ -1,6 +1,7 @@
 #include "core/VxMeter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -47,7 +48,7 @@ int VxGraphComp::useTimeSlice()
         readIndex = sharedIndex.exchange (readIndex, std::memory_order_acq_rel) & indexMask;
         process();
     }
-    return sliceIntervalMs;
+    return nextSliceMs();
 }
 
 //==============================================================================
@@ -57,11 +58,13 @@ VxMeter::VxMeter()
     setBaseColor (baseColour);
 }
 
-void VxMeter::process()
+VxMeter::~VxMeter()
 {
-    const float* data = getStoredBlock();
-    const int n = getStoredNumSamples();
+    cancelPendingUpdate();
+}
 
+float VxMeter::blockPeak (const float* data, int n) noexcept
+{
     // Absolute peak, so negative excursions count; NaN and infinities are not levels.
     float peak = 0.0f;
     for (int i = 0; i < n; ++i)
@@ -70,6 +73,57 @@ void VxMeter::process()
         if (a > peak && a <= FLT_MAX)
             peak = a;
     }
+    return peak;
+}
+
+void VxMeter::setCollecting (bool shouldCollect) noexcept
+{
+    summary = 0;
+    collecting = shouldCollect;
+    resting = false;
+}
+
+void VxMeter::copySamples (const float* data, int numSamples)
+{
+    VxGraphComp::copySamples (data, numSamples);
+    if (! collecting.load (std::memory_order_relaxed))
+        return;
+
+    // Fold this block into the summary: the larger peak (a finite, non-negative float orders like its bits) and
+    // the summed length. Lock-free; the meter thread only ever takes the whole summary.
+    const int n = data != nullptr ? juce::jlimit (0, capacity, numSamples) : 0;
+    const auto peakBits = (juce::uint64) std::bit_cast<juce::uint32> (blockPeak (data, n));
+    auto current = summary.load (std::memory_order_relaxed);
+    juce::uint64 next = 0;
+    do
+    {
+        const auto count = std::min<juce::uint64> ((current & 0xffffffffu) + (juce::uint64) n, 0x7fffffffu);
+        next = (std::max (current >> 32, peakBits) << 32) | count;
+    } while (! summary.compare_exchange_weak (current, next, std::memory_order_acq_rel, std::memory_order_relaxed));
+}
+
+bool VxMeter::hasPendingSignal() const noexcept
+{
+    return std::bit_cast<float> ((juce::uint32) (summary.load (std::memory_order_acquire) >> 32)) > silenceLevel;
+}
+
+void VxMeter::process()
+{
+    float peak = 0.0f;
+    int n = 0;
+    if (collecting.load (std::memory_order_relaxed))
+    {
+        // Every block since the last call, whether or not this thread saw it stored.
+        const auto taken = summary.exchange (0, std::memory_order_acq_rel);
+        peak = std::bit_cast<float> ((juce::uint32) (taken >> 32));
+        n = (int) (taken & 0xffffffffu);
+    }
+    else
+    {
+        peak = blockPeak (getStoredBlock(), getStoredNumSamples());
+        n = getStoredNumSamples();
+    }
+    lastProcessedPeak = peak;
 
     pendingPeak = std::max (pendingPeak, peak);
     sampleCounter += n;
@@ -78,29 +132,54 @@ void VxMeter::process()
     if (sampleCounter >= updatePeriod)
     {
         float current = level.load();
-        while (pendingPeak > current && ! level.compare_exchange_weak (current, pendingPeak))
+        bool raised = false;
+        while (pendingPeak > current && ! (raised = level.compare_exchange_weak (current, pendingPeak)))
         {
         }
         pendingPeak = 0.0f;
         sampleCounter %= updatePeriod;
+
+        // The fall-off timer rests with nothing lit: a new peak starts it again (on the message thread).
+        if (raised && displayResting.exchange (false))
+            triggerAsyncUpdate();
     }
+}
+
+int VxMeter::nextSliceMs()
+{
+    if (! collecting.load (std::memory_order_relaxed))
+        return VxGraphComp::nextSliceMs();
+    // Nothing is lost between calls, so the thread keeps the display's pace while there is sound and rests
+    // during silence (the editor's message poll wakes it when a signal comes).
+    const bool silent = lastProcessedPeak <= silenceLevel && ! hasPendingSignal();
+    resting = silent;
+    return silent ? restingSliceMs : activeSliceMs;
+}
+
+void VxMeter::handleAsyncUpdate()
+{
+    // Show the new peak at once, then fall from it at the usual pace.
+    updateTimer();
+    if (isTimerRunning())
+        timerCallback();
 }
 
 void VxMeter::timerCallback()
 {
-    const float current = level.load();
-    float db = current > 0.0f ? 20.0f * std::log10 (current) : -100.0f;
-    db = juce::jlimit (-100.0f, 100.0f, db);
-    const int lit = std::max (0, juce::roundToInt ((float) (totalSegments - hotSegments) + db / dbPerSegment));
-
-    float expected = level.load();
+    // Fall first, so that the segments below come from exactly the level that fell (the meter thread may raise it
+    // at any moment).
+    float current = level.load();
     float next = 0.0f;
     do
     {
-        next = expected * fallFactor;
+        next = current * fallFactor;
         if (next < 0.0f)
             next = 0.0f;
-    } while (! level.compare_exchange_weak (expected, next));
+    } while (! level.compare_exchange_weak (current, next));
+
+    float db = current > 0.0f ? 20.0f * std::log10 (current) : -100.0f;
+    db = juce::jlimit (-100.0f, 100.0f, db);
+    const int lit = std::max (0, juce::roundToInt ((float) (totalSegments - hotSegments) + db / dbPerSegment));
 
     // One repaint per visible change: a meter that is hidden or not yet on screen is not asked again every tick.
     if (lit != litSegments || needsRepaint)
@@ -108,6 +187,18 @@ void VxMeter::timerCallback()
         litSegments = lit;
         needsRepaint = false;
         repaint();
+        return;
+    }
+
+    // Nothing lit and nothing to repaint: the level can only light a segment again by rising, and a rise restarts
+    // the timer. The flag goes up before the level is read again, so a rise in between is never missed.
+    if (lit == 0 && isTimerRunning())
+    {
+        displayResting = true;
+        if (level.load() == next)
+            stopTimer();
+        else
+            displayResting = false;
     }
 }
 
@@ -121,6 +212,7 @@ void VxMeter::resized()
         litImage = {};
         unlitImage = {};
         needsRepaint = true;
+        updateTimer();
         return;
     }
 
@@ -154,11 +246,13 @@ void VxMeter::resized()
     }
 
     needsRepaint = true;
+    updateTimer();
 }
 
 void VxMeter::moved()
 {
     needsRepaint = true;
+    updateTimer();
 }
 
 void VxMeter::paint (juce::Graphics& g)

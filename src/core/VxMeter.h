@@ -23,6 +23,8 @@ public:
     virtual void copySamples (const float* data, int numSamples);
 
     int useTimeSlice() override;
+    // How long the time-slice thread waits before the next call (time-slice thread).
+    virtual int nextSliceMs() { return sliceIntervalMs; }
     void timerCallback() override {}
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
@@ -53,12 +55,20 @@ private:
 };
 
 // Segmented peak meter: 14 segments of 3 dB, 0 dB at the top of segment 12, falling by 0.93 every 30 ms.
-class VxMeter : public VxGraphComp
+//
+// While an editor shows the meter (collecting), the audio thread also folds the peak and length of every block
+// into one atomic summary, so the meter thread can poll at the display's pace, or rest while the output is
+// silent, without missing a block; the editor's message poll wakes a resting meter thread when a signal comes.
+// The fall-off timer stops once nothing is lit and starts again when a new peak raises the level.
+class VxMeter : public VxGraphComp, private juce::AsyncUpdater
 {
 public:
     VxMeter();
+    ~VxMeter() override;
 
+    void copySamples (const float* data, int numSamples) override;
     void process() override;
+    int nextSliceMs() override;
     void timerCallback() override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -69,17 +79,37 @@ public:
     float getLevel() const noexcept { return level.load(); }
     int getLitSegments() const noexcept { return litSegments; }
 
+    // Message thread, while no block can be in flight or with the meter thread stopped.
+    void setCollecting (bool shouldCollect) noexcept;
+    // Any thread: blocks summarised and not yet processed hold a signal above silence.
+    bool hasPendingSignal() const noexcept;
+    // The meter thread last found silence and polls slowly (it needs waking when a signal comes).
+    bool isResting() const noexcept { return resting.load(); }
+    // The fall-off timer has stopped with nothing lit.
+    bool isDisplayResting() const noexcept { return displayResting.load(); }
+
     static constexpr int hotSegments = 2, warmSegments = 2, baseSegments = 10;
     static constexpr int totalSegments = hotSegments + warmSegments + baseSegments;
     static constexpr float dbPerSegment = 3.0f;
     static constexpr float fallFactor = 0.93f;
     static constexpr int updatePeriod = 128;
+    static constexpr int activeSliceMs = 30;   // the display's pace
+    static constexpr int restingSliceMs = 500;
+    static constexpr float silenceLevel = 1.0e-5f; // -100 dB: nothing a meter could show
 
 private:
+    void handleAsyncUpdate() override;
+    static float blockPeak (const float* data, int n) noexcept;
+
     int litSegments = 0;
     int sampleCounter = 0;   // time-slice thread
     float pendingPeak = 0.0f; // time-slice thread
     std::atomic<float> level { 0.0f };
+    std::atomic<bool> collecting { false };
+    std::atomic<juce::uint64> summary { 0 }; // peak bits << 32 | sample count, of the blocks not yet processed
+    std::atomic<bool> resting { false };
+    std::atomic<bool> displayResting { false };
+    float lastProcessedPeak = 0.0f; // time-slice thread
     bool needsRepaint = true;
     juce::Image litImage, unlitImage;
     juce::Colour backgroundColour { 0xff423f3f };

@@ -35,11 +35,32 @@ TooltipComponent::TooltipComponent (const TooltipProvider* p) : provider (p)
 {
     setName ("tooltip");
     setText ({}, juce::dontSendNotification);
-    if (juce::Desktop::getInstance().getMainMouseSource().canHover())
-        startTimer (123);
+    wake();
 }
 
-TooltipComponent::~TooltipComponent() { stopTimer(); }
+TooltipComponent::~TooltipComponent()
+{
+    stopTimer();
+    if (watched != nullptr)
+        watched->removeMouseListener (&waker);
+}
+
+void TooltipComponent::watch (juce::Component& area)
+{
+    if (watched != nullptr)
+        watched->removeMouseListener (&waker);
+    watched = &area;
+    area.addMouseListener (&waker, true);
+}
+
+void TooltipComponent::wake()
+{
+    if (! isTimerRunning() && juce::Desktop::getInstance().getMainMouseSource().canHover())
+    {
+        lastMoveMs = juce::Time::getMillisecondCounter();
+        startTimer (pollMs);
+    }
+}
 
 juce::String TooltipComponent::getTipFor (juce::Component* c) const
 {
@@ -61,6 +82,20 @@ void TooltipComponent::timerCallback()
     const auto tip = getTipFor (under);
     if (tip != getText())
         setText (tip, juce::dontSendNotification);
+
+    if (watched == nullptr)
+        return;
+    // Rest once the mouse is away from the area or has stood still (the tip under it is then shown).
+    const auto now = juce::Time::getMillisecondCounter();
+    const auto position = source.getScreenPosition();
+    if (position != lastMousePosition)
+    {
+        lastMousePosition = position;
+        lastMoveMs = now;
+    }
+    const bool overArea = under != nullptr && (under == watched.getComponent() || watched->isParentOf (under));
+    if (! overArea || now - lastMoveMs >= (juce::uint32) restAfterMs)
+        stopTimer();
 }
 
 //==============================================================================
@@ -122,6 +157,7 @@ VandraAudioProcessorEditor::VandraAudioProcessorEditor (VandraAudioProcessor& p,
     infoLabel.setEditable (false);
 
     addAndMakeVisible (tooltipLine);
+    tooltipLine.watch (*this);
     tooltipLine.setComponentID ("tooltip");
     tooltipLine.setLookAndFeel (&tooltipLook.get());
     tooltipLine.setJustificationType (juce::Justification::centredLeft);

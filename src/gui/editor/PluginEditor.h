@@ -42,18 +42,45 @@ public:
     virtual juce::String getTipFor (juce::Component&) const = 0;
 };
 
-// The status line that shows the tooltip of the component under the mouse.
+// The status line that shows the tooltip of the component under the mouse. It polls while the mouse moves over the
+// watched area (the editor) and rests once the mouse has left it or stood still for a second; any mouse event in
+// the area wakes it again.
 class TooltipComponent : public juce::Label, private juce::Timer
 {
 public:
+    static constexpr int pollMs = 123;
+    static constexpr int restAfterMs = 1000;
+
     explicit TooltipComponent (const TooltipProvider* provider);
     ~TooltipComponent() override;
 
+    // Mouse events anywhere in `area` (and its children) wake the polling; without an area it never rests.
+    void watch (juce::Component& area);
+
     juce::String getTipFor (juce::Component* component) const;
     void timerCallback() override;
+    bool isPolling() const noexcept { return isTimerRunning(); }
 
 private:
+    struct Waker : juce::MouseListener
+    {
+        explicit Waker (TooltipComponent& o) : owner (o) {}
+        void mouseEnter (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseMove (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseDown (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseDrag (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseUp (const juce::MouseEvent&) override { owner.wake(); }
+        void mouseExit (const juce::MouseEvent&) override { owner.wake(); }
+        TooltipComponent& owner;
+    };
+
+    void wake();
+
     const TooltipProvider* provider = nullptr;
+    Waker waker { *this };
+    juce::Component::SafePointer<juce::Component> watched;
+    juce::Point<float> lastMousePosition;
+    juce::uint32 lastMoveMs = 0;
 };
 
 // The plug-in's window and the hub between the panels and the model.

@@ -4,6 +4,7 @@
 #include "engine/SliceData.h"
 #include "engine/VxOnsetDetector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -66,45 +67,90 @@ PlaybackPosOverlay::PlaybackPosOverlay (VxPlayPositionFn positions) : playPositi
     // The start delay is counted on the overlay's own timer: a free delayed call would leak when the plug-in
     // unloads within the first second.
     createdAtMs = juce::Time::getMillisecondCounter();
-    startTimer (pollMs);
+    startTimer (startDelayMs);
+    startPolling();
 }
 
 PlaybackPosOverlay::~PlaybackPosOverlay()
 {
+    stopPolling();
     stopTimer();
+}
+
+std::vector<int> PlaybackPosOverlay::columnsOf (const std::vector<float>& positions) const
+{
+    const double w = (double) getWidth();
+    std::vector<int> columns;
+    int count = 0;
+    for (auto p : positions)
+    {
+        if (count++ == maxLines)
+            break;
+        if (! std::isfinite (p) || p < 0.0f || p > 1.0f)
+            continue;
+        columns.push_back ((int) std::floor (w * (double) p));
+    }
+    return columns;
+}
+
+void PlaybackPosOverlay::pollMessageThread()
+{
+    // Resting: wake when a voice sounds. Before the start the overlay's own timer counts the delay.
+    if (! started || isTimerRunning() || ! playPositions)
+        return;
+    if (! columnsOf (playPositions()).empty())
+    {
+        startTimer (pollMs);
+        timerCallback();
+    }
 }
 
 void PlaybackPosOverlay::timerCallback()
 {
-    if (! started && juce::Time::getMillisecondCounter() - createdAtMs >= (juce::uint32) startDelayMs)
+    const auto now = juce::Time::getMillisecondCounter();
+    if (! started)
+    {
+        // The delay timer's call ends the start delay; it may come a millisecond early by this clock, while any
+        // other call before the delay builds nothing.
+        if (now - createdAtMs + 50 < (juce::uint32) startDelayMs)
+            return;
         started = true;
-    if (! started || ! playPositions)
+        startTimer (pollMs);
+    }
+    if (! playPositions)
         return;
 
-    const auto positions = playPositions();
-    const double w = (double) getWidth();
+    auto columns = columnsOf (playPositions());
     const float h = (float) getHeight();
 
-    juce::Path lines;
-    int count = 0;
-    for (auto p : positions)
+    if (columns.empty() && drawnColumns.empty())
     {
-        if (count++ == 8)
-            break;
-        if (! std::isfinite (p) || p < 0.0f || p > 1.0f)
-            continue;
-        // Centred on the pixel column int(w x p), so each line is one sharp column.
-        const auto x = (float) std::floor (w * (double) p) + 0.5f;
-        lines.addLineSegment ({ x, 0.01f * h, x, 0.99f * h }, 1.0f);
-    }
-
-    // Nothing to draw and nothing drawn: an idle view costs no repaint.
-    if (lines.isEmpty() && linePath.isEmpty())
+        // Nothing to draw and nothing drawn: no repaint, and after a while no polling either.
+        if (now - lastLineMs >= (juce::uint32) restAfterMs)
+            stopTimer();
         return;
+    }
+    if (! columns.empty())
+        lastLineMs = now;
 
-    const auto dirty = lines.getBounds().getUnion (linePath.getBounds()).getSmallestIntegerContainer().expanded (1);
+    juce::Path lines;
+    for (auto x : columns)
+    {
+        // Centred on the pixel column, so each line is one sharp column.
+        const auto cx = (float) x + 0.5f;
+        lines.addLineSegment ({ cx, 0.01f * h, cx, 0.99f * h }, 1.0f);
+    }
     linePath.swapWithPath (lines);
-    repaint (dirty);
+
+    // Only the columns whose line appeared or went away (a column and its neighbours, for the antialiasing).
+    auto has = [] (const std::vector<int>& v, int x) { return std::find (v.begin(), v.end(), x) != v.end(); };
+    for (auto x : columns)
+        if (! has (drawnColumns, x))
+            repaint (x - 1, 0, 3, getHeight());
+    for (auto x : drawnColumns)
+        if (! has (columns, x))
+            repaint (x - 1, 0, 3, getHeight());
+    drawnColumns = std::move (columns);
 }
 
 void PlaybackPosOverlay::resized()

@@ -13,6 +13,7 @@
 #include "gui/base/VxCLAF_Sliders.h"
 #include "gui/editor/Vandra_SlicePointsHandler.h"
 #include "gui/editor/AutoSliceCtrlPanel.h"
+#include "engine/VxMessagePoll.h"
 
 class SliceData;
 class VxOnsetDetector;
@@ -37,12 +38,17 @@ public:
     juce::Rectangle<int> drawBounds;
 };
 
-// White lines where the sounding voices read the sample. Polls the editor's play-position function.
-class PlaybackPosOverlay : public juce::Component, public juce::Timer
+// White lines where the sounding voices read the sample. Polls the editor's play-position function every 16 ms
+// while lines are shown or were shown in the last two seconds; otherwise it rests and the process's shared message
+// poll (which runs anyway) looks for a sounding voice to wake it. Each poll repaints only the columns whose line
+// appeared or went away.
+class PlaybackPosOverlay : public juce::Component, public juce::Timer, private VxMessagePoll::Client
 {
 public:
     static constexpr int pollMs = 16;
     static constexpr int startDelayMs = 1000;
+    static constexpr int restAfterMs = 2000;
+    static constexpr int maxLines = 8;
 
     explicit PlaybackPosOverlay (VxPlayPositionFn playPositions);
     ~PlaybackPosOverlay() override;
@@ -52,12 +58,18 @@ public:
     void resized() override;
 
     bool hasStarted() const noexcept { return started; }
+    bool isPolling() const noexcept { return isTimerRunning(); }
     const juce::Path& getLinePath() const noexcept { return linePath; }
 
 private:
+    void pollMessageThread() override;
+    // The pixel columns of the valid positions, at most eight.
+    std::vector<int> columnsOf (const std::vector<float>& positions) const;
+
     VxPlayPositionFn playPositions;
     bool started = false;
-    juce::uint32 createdAtMs = 0;
+    juce::uint32 createdAtMs = 0, lastLineMs = 0;
+    std::vector<int> drawnColumns;
     juce::Path linePath;
     juce::Rectangle<float> boundsF;
 

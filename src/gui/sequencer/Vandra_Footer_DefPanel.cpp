@@ -17,6 +17,10 @@ VxLevelMeterUnit::VxLevelMeterUnit (VxMeter& left, VxMeter& right)
         m->setInterceptsMouseClicks (false, false);
     }
 
+    // The audio thread summarises every block while the meters are shown, so the thread can poll at the
+    // display's pace without missing one.
+    meterL.setCollecting (true);
+    meterR.setCollecting (true);
     meterThread->addTimeSliceClient (&meterL, 0);
     meterThread->addTimeSliceClient (&meterR, 0);
     // Normal priority: the meters are display only and must never compete with the host's threads.
@@ -25,16 +29,27 @@ VxLevelMeterUnit::VxLevelMeterUnit (VxMeter& left, VxMeter& right)
     meterL.setBaseColor (theme->colours[0]);
     meterR.setBaseColor (theme->colours[0]);
     setOpaque (true);
+    startPolling();
 }
 
 VxLevelMeterUnit::~VxLevelMeterUnit()
 {
+    stopPolling();
     meterThread->stopThread (1000);
     meterThread->removeAllClients();
     meterThread.reset();
+    meterL.setCollecting (false);
+    meterR.setCollecting (false);
     // The meters belong to the processor and outlive this container.
     removeChildComponent (&meterL);
     removeChildComponent (&meterR);
+}
+
+void VxLevelMeterUnit::pollMessageThread()
+{
+    for (auto* m : { &meterL, &meterR })
+        if (m->isResting() && m->hasPendingSignal())
+            meterThread->moveToFrontOfQueue (m);
 }
 
 void VxLevelMeterUnit::paint (juce::Graphics& g)

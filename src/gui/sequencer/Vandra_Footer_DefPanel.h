@@ -8,12 +8,14 @@
 #include "gui/base/VxCLAF_IconButtons.h"
 #include "gui/base/VxCLAF_Knobs.h"
 #include "gui/base/VxCLAF_Labels.h"
+#include "engine/VxMessagePoll.h"
 
 class VxMeter;
 
 // Shows the processor's two output meters and runs the thread that turns their copied samples into levels.
-// The thread lives exactly as long as this container.
-class VxLevelMeterUnit : public Vandra_GuiBase
+// The thread lives exactly as long as this container. While the output is silent the thread rests; the process's
+// shared message poll (which runs anyway) wakes it when a meter has a signal waiting.
+class VxLevelMeterUnit : public Vandra_GuiBase, private VxMessagePoll::Client
 {
 public:
     VxLevelMeterUnit (VxMeter& left, VxMeter& right);
@@ -27,6 +29,8 @@ public:
     juce::TimeSliceThread* getMeterThread() const noexcept { return meterThread.get(); }
 
 private:
+    void pollMessageThread() override;
+
     VxMeter& meterL;
     VxMeter& meterR;
     juce::Rectangle<int> leftBounds, rightBounds;

@@ -41,12 +41,12 @@ void GridSeqStepLed::valueChanged (juce::Value&)
 void GridSeqStepLed::handleAsyncUpdate()
 {
     const int p = position.toString().getIntValue();
+    // A label repaints itself when its colour changes: only the two LEDs concerned are redrawn.
     if (p < 0 || p > 15)
     {
         if (lit >= 0)
             labels[lit]->setColour (juce::Label::backgroundColourId, restingBackground (lit));
         lit = -1;
-        repaint();
         return;
     }
     if (p == lit)
