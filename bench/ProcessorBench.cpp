@@ -87,4 +87,6 @@ BENCHMARK (BM_WholeProcessor)->ArgName ("block")->Arg (1)->Arg (32)->Arg (64)->A
 
 // Fixed amounts of audio (0.1 s at block 1, 1 s at block 512) for instruction counts under a profiler.
 BENCHMARK (BM_WholeProcessor)->Name ("BM_WholeProcessorFixed")->ArgName ("block")->Arg (1)->Iterations (4800);
+BENCHMARK (BM_WholeProcessor)->Name ("BM_WholeProcessorFixed")->ArgName ("block")->Arg (32)->Iterations (1500);
 BENCHMARK (BM_WholeProcessor)->Name ("BM_WholeProcessorFixed")->ArgName ("block")->Arg (512)->Iterations (94);
+BENCHMARK (BM_WholeProcessor)->Name ("BM_WholeProcessorFixed")->ArgName ("block")->Arg (4096)->Iterations (12);

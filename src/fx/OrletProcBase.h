@@ -3,6 +3,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
 
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
 // Sine and cosine lookup tables shared by every node.
 struct FxChainShared
 {
@@ -57,20 +61,44 @@ public:
     // cleared, so the next block starts clean. Returns whether it had to.
     bool silenceIfNonFinite (juce::dsp::AudioBlock<float>& block) noexcept
     {
-        float probe = 0.0f;
-        for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
-        {
-            const auto* d = block.getChannelPointer (ch);
-            for (size_t i = 0; i < block.getNumSamples(); ++i)
-                probe += d[i] * 0.0f; // stays 0 unless a sample is NaN or infinite
-        }
+        bool finite = true;
+        for (size_t ch = 0; ch < block.getNumChannels() && finite; ++ch)
+            finite = allFinite (block.getChannelPointer (ch), block.getNumSamples());
 
-        if (probe == 0.0f)
+        if (finite)
             return false;
 
         block.clear();
         clearMemory();
         return true;
+    }
+
+    // Whether every sample is finite: x * 0 is 0 for finite x and NaN otherwise, and a NaN stays in a sum.
+    // Every node checks its whole output, so this runs seven times on every sample: four lanes and two sums,
+    // the last few samples as one more (overlapping) group of four, so there is no per-sample tail.
+    static bool allFinite (const float* d, size_t n) noexcept
+    {
+#if defined(__SSE2__) || defined(_M_X64)
+        if (n >= 4)
+        {
+            const auto zero = _mm_setzero_ps();
+            auto sumA = _mm_mul_ps (_mm_loadu_ps (d + n - 4), zero);
+            auto sumB = zero;
+            size_t i = 0;
+            for (; i + 8 <= n; i += 8)
+            {
+                sumA = _mm_add_ps (sumA, _mm_mul_ps (_mm_loadu_ps (d + i), zero));
+                sumB = _mm_add_ps (sumB, _mm_mul_ps (_mm_loadu_ps (d + i + 4), zero));
+            }
+            if (i + 4 <= n)
+                sumB = _mm_add_ps (sumB, _mm_mul_ps (_mm_loadu_ps (d + i), zero));
+            return _mm_movemask_ps (_mm_cmpneq_ps (_mm_add_ps (sumA, sumB), zero)) == 0;
+        }
+#endif
+        float probe = 0.0f;
+        for (size_t i = 0; i < n; ++i)
+            probe += d[i] * 0.0f;
+        return probe == 0.0f;
     }
 
     juce::SharedResourcePointer<FxChainShared> shared;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <utility>
@@ -155,21 +156,80 @@ void inPieces (Block& block, size_t pieceSize, Fn&& fn)
 inline Block captureDry (juce::AudioBuffer<float>& buffer, const Block& block) noexcept
 {
     const auto channels = juce::jmin (block.getNumChannels(), (size_t) buffer.getNumChannels());
-    auto dry = Block (buffer).getSubsetChannelBlock (0, channels).getSubBlock (0, block.getNumSamples());
-    dry.copyFrom (block.getSubsetChannelBlock (0, channels));
+    const auto n = juce::jmin (block.getNumSamples(), (size_t) buffer.getNumSamples());
+    auto dry = Block (buffer).getSubsetChannelBlock (0, channels).getSubBlock (0, n);
+
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        const auto* src = block.getChannelPointer (ch);
+        auto* dst = dry.getChannelPointer (ch);
+        // At tiny host blocks the library call costs more than the copy.
+        if (n <= 4)
+            for (size_t i = 0; i < n; ++i)
+                dst[i] = src[i];
+        else
+            std::memcpy (dst, src, n * sizeof (float));
+    }
     return dry;
 }
 
 // Linear dry/wet: wet x wetGain + dry x dryGain, both ramps advancing per sample. Once the wet gain
 // reaches 1 the wet signal stands alone (and the dry ramp waits).
+// One pass over the samples; each result is (wet x wetGain) + (dry x dryGain), rounded as two products
+// and a sum, and the dry copy is only read.
 inline void mixInDry (Block wet, Block dry, Ramp& wetGain, Ramp& dryGain) noexcept
 {
     if (wetGain.getNextValue() >= 1.0f)
         return;
 
-    wet.multiplyBy (wetGain);
-    dry.multiplyBy (dryGain);
-    wet.getSubsetChannelBlock (0, dry.getNumChannels()).add (dry);
+    const auto n = wet.getNumSamples();
+    const auto wetChannels = wet.getNumChannels();
+    const auto mixed = juce::jmin (dry.getNumChannels(), wetChannels);
+
+    if (dry.getNumSamples() < n)
+    {
+        // Less dry than wet: the plain form, which adds over the shorter length.
+        wet.multiplyBy (wetGain);
+        dry.multiplyBy (dryGain);
+        wet.getSubsetChannelBlock (0, mixed).add (dry);
+        return;
+    }
+
+    size_t i = 0;
+
+    // While a ramp moves, one step per sample.
+    for (; i < n && (wetGain.isSmoothing() || dryGain.isSmoothing()); ++i)
+    {
+        const auto wg = wetGain.getNextValue();
+        const auto dg = dryGain.getNextValue();
+        for (size_t ch = 0; ch < mixed; ++ch)
+        {
+            auto* w = wet.getChannelPointer (ch);
+            w[i] = w[i] * wg + dry.getChannelPointer (ch)[i] * dg;
+        }
+        for (size_t ch = mixed; ch < wetChannels; ++ch)
+            wet.getChannelPointer (ch)[i] *= wg;
+    }
+
+    if (i == n)
+        return;
+
+    // Both ramps at rest: constant gains.
+    const auto wg = wetGain.getTargetValue();
+    const auto dg = dryGain.getTargetValue();
+    for (size_t ch = 0; ch < mixed; ++ch)
+    {
+        auto* w = wet.getChannelPointer (ch);
+        const auto* d = dry.getChannelPointer (ch);
+        for (size_t j = i; j < n; ++j)
+            w[j] = w[j] * wg + d[j] * dg;
+    }
+    for (size_t ch = mixed; ch < wetChannels; ++ch)
+    {
+        auto* w = wet.getChannelPointer (ch);
+        for (size_t j = i; j < n; ++j)
+            w[j] *= wg;
+    }
 }
 
 // Cross-fade from the dry copy to the processed block: dry + g (wet - dry), g one ramp step per sample.
@@ -177,8 +237,10 @@ template <typename RampType>
 void crossfadeFromDry (Block wet, const Block& dry, RampType& gain) noexcept
 {
     const auto channels = dry.getNumChannels();
+    const auto n = dry.getNumSamples();
+    size_t i = 0;
 
-    for (size_t i = 0; i < dry.getNumSamples(); ++i)
+    for (; i < n && gain.isSmoothing(); ++i)
     {
         const auto g = gain.getNextValue();
         for (size_t ch = 0; ch < channels; ++ch)
@@ -187,6 +249,19 @@ void crossfadeFromDry (Block wet, const Block& dry, RampType& gain) noexcept
             const auto d = dry.getChannelPointer (ch)[i];
             w[i] = d + g * (w[i] - d);
         }
+    }
+
+    if (i == n)
+        return;
+
+    // The ramp at rest (or held part-way): one gain for the rest.
+    const auto g = gain.getTargetValue();
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto* w = wet.getChannelPointer (ch);
+        const auto* d = dry.getChannelPointer (ch);
+        for (size_t j = i; j < n; ++j)
+            w[j] = d[j] + g * (w[j] - d[j]);
     }
 }
 } // namespace vxfx

@@ -37,6 +37,9 @@ VxProcChain::Node::Ptr VxProcChain::addNode (OrletProcBase* node, int index)
     {
         const juce::ScopedLock sl (getCallbackLock());
         nodes.swapWith (newNodes);
+        processors.fill (nullptr);
+        for (int i = 0; i < juce::jmin (nodes.size(), numNodes); ++i)
+            processors[(size_t) i] = nodes.getUnchecked (i)->processor.get();
     }
     // The old array's references go here, outside the lock.
     return holder;
@@ -122,7 +125,8 @@ double VxProcChain::getTailLengthSeconds() const
 
 void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi, double bpm, bool clearTails)
 {
-    if (resetPending.exchange (false))
+    // A plain read first: the exchange is a locked instruction, and a reset is rare.
+    if (resetPending.load (std::memory_order_relaxed) && resetPending.exchange (false))
         resetNodes();
 
     for (auto& r : onOffGain)
@@ -144,17 +148,22 @@ void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiB
     // maxPiece samples also keep every node's working buffers in cache, so large host blocks cost no more per
     // sample than small ones.
     const auto piece = (size_t) juce::jmin (dryBuffer.getNumSamples(), maxPiece);
-    vxfx::inPieces (block, piece, [this, &midi] (vxfx::Block& sub) { processChunk (sub, midi); });
+    if (block.getNumSamples() <= piece)
+        processChunk (block, midi);
+    else
+        vxfx::inPieces (block, piece, [this, &midi] (vxfx::Block& sub) { processChunk (sub, midi); });
 }
 
 void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi)
 {
     for (const auto c : order)
     {
-        if (! juce::isPositiveAndBelow (c, nodes.size()))
+        // The holders only change at construction: a plain pointer per node saves two locked
+        // reference-count updates per node and block.
+        auto* node = juce::isPositiveAndBelow (c, numNodes) ? processors[(size_t) c] : nullptr;
+        if (node == nullptr)
             continue;
 
-        const Node::Ptr node (nodes.getUnchecked (c));
         auto& ramp = onOffGain[(size_t) c];
 
         if (! ramp.isSmoothing())
@@ -163,21 +172,28 @@ void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiB
             if (g <= 0.0f)
             {
                 // Off: the signal passes; the node is reset once per on/off change.
-                if (needsReset[(size_t) c].exchange (false))
-                    node->processor->reset();
+                if (needsReset[(size_t) c].load (std::memory_order_relaxed) && needsReset[(size_t) c].exchange (false))
+                    node->reset();
                 continue;
             }
 
             if (g >= 1.0f)
             {
-                node->processor->processBlock (block, midi);
+                node->processBlock (block, midi);
                 continue;
             }
         }
 
-        // Fading (or held part-way by automation): cross-fade dry and wet so nothing jumps.
-        const auto dry = vxfx::captureDry (dryBuffer, block);
-        node->processor->processBlock (block, midi);
-        vxfx::crossfadeFromDry (block, dry, ramp);
+        processFading (*node, ramp, block, midi);
     }
+}
+
+// Out of line: the steady loop above stays small.
+void VxProcChain::processFading (OrletProcBase& node, VxSharedRamp& ramp, juce::dsp::AudioBlock<float>& block,
+                                 juce::MidiBuffer& midi)
+{
+    // Fading (or held part-way by automation): cross-fade dry and wet so nothing jumps.
+    const auto dry = vxfx::captureDry (dryBuffer, block);
+    node.processBlock (block, midi);
+    vxfx::crossfadeFromDry (block, dry, ramp);
 }

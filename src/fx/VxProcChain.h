@@ -85,8 +85,11 @@ public:
 
 private:
     void processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi);
+    [[gnu::noinline]] void processFading (OrletProcBase& node, VxSharedRamp& ramp, juce::dsp::AudioBlock<float>& block,
+                                          juce::MidiBuffer& midi);
 
     juce::ReferenceCountedArray<Node> nodes;
+    std::array<OrletProcBase*, numNodes> processors {};
     std::array<std::atomic<bool>, numNodes> needsReset;
     std::array<VxSharedRamp, numNodes> onOffGain;
     std::atomic<bool> resetPending { false };

@@ -118,7 +118,8 @@ void vxFxMainEngine::prepareFxEngine (double sampleRate, int maximumBlockSize)
 void vxFxMainEngine::processFxEngine (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi, double bpm,
                                       bool restarted)
 {
-    if (orderChanged.exchange (false, std::memory_order_acq_rel))
+    // A plain read first: the exchange is a locked instruction, and a new order is rare.
+    if (orderChanged.load (std::memory_order_relaxed) && orderChanged.exchange (false, std::memory_order_acq_rel))
         chain.order = pendingOrder.load();
 
     if (block.getNumSamples() == 0)
@@ -128,7 +129,8 @@ void vxFxMainEngine::processFxEngine (juce::dsp::AudioBlock<float>& block, juce:
 
     if (fxBypassGain.isSmoothing() || fxBypassGain.getCurrentValue() > 0.0f)
     {
-        fxActive = true;
+        if (! fxActive.load (std::memory_order_relaxed))
+            fxActive = true;
         if (fxBypassGain.isSmoothing() || fxBypassGain.getCurrentValue() < 1.0f)
             runChainCrossfaded (block, midi, bpm, restarted);
         else
