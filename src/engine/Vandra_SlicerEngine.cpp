@@ -200,6 +200,7 @@ void SlicerVoice::updateFastPath (const SlicerSound& sound)
                && highest <= (double) sound.getLength() && std::isfinite (phaseInc) && phaseInc >= 0.0
                && phaseInc < 1.0e9;
     fastReady = fastPath && readPos >= 0.0 && readPos < lastIndex;
+    clampReady = false;
     runsClamped = fastAllowed && std::isfinite (phaseInc) && phaseInc >= 0.0 && phaseInc < 1.0e9
                   && std::isfinite (sliceStart) && std::isfinite (sliceLength) && audio.getNumChannels() >= 1;
 
@@ -222,6 +223,7 @@ void SlicerVoice::endNote()
     clearCurrentNote();
     playingSound = nullptr;
     fastReady = false;
+    clampReady = false;
     envelope = 0.0f;
     attackRunning = false;
     releasing = false;
@@ -245,7 +247,8 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
     double p = readPos, phase = shapePhase;
     bool ended = false;
 
-    for (int n = startSample; n < endSample; ++n)
+    // Callers pass at least one sample.
+    for (int n = startSample;; )
     {
         int i;
         float f;
@@ -309,6 +312,8 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
 
         const double next = phase + inc;
         phase = next >= 1.0 ? next - std::floor (next) : next;
+        if (++n >= endSample)
+            break;
     }
 
     readPos = p;
@@ -330,15 +335,37 @@ void SlicerVoice::renderSmallBlock (float* outL, float* outR, int startSample, i
     publishedPos = readPos;
 }
 
+void SlicerVoice::renderSmallBlockClamped (float* outL, float* outR, int startSample, int endSample) noexcept
+{
+    // The checks of renderAnyBlock that can still fail once a block has passed them, then the loop with the clamps.
+    if (! (readPos >= 0.0 && readPos <= (double) noteBufLength))
+    {
+        endNote();
+        return;
+    }
+    const bool ended = reverse ? renderFew<true, true, true> (outL, outR, startSample, endSample, noteBufLength, noteSoundLength)
+                               : renderFew<false, true, true> (outL, outR, startSample, endSample, noteBufLength, noteSoundLength);
+    if (ended)
+        endNote();
+    else
+        fastReady = fastPath && readPos < (double) (noteBufLength - 1);
+    publishedPos = readPos;
+}
+
 void SlicerVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     // Idle voices cost one test per block; the cast is done once per note. Small blocks (down to one sample)
     // of a note inside the sample hand over at once, so they pay for no set-up here.
     if (playingSound == nullptr || getCurrentlyPlayingNote() < 0)
         return;
-    if (fastReady && numSamples > 0 && numSamples < 8 && output.getNumChannels() > 1)
-        return renderSmallBlock (output.getWritePointer (0), output.getWritePointer (1), startSample,
-                                 startSample + numSamples);
+    if ((fastReady || clampReady) && numSamples > 0 && numSamples < 8 && output.getNumChannels() > 1)
+    {
+        if (fastReady)
+            return renderSmallBlock (output.getWritePointer (0), output.getWritePointer (1), startSample,
+                                     startSample + numSamples);
+        return renderSmallBlockClamped (output.getWritePointer (0), output.getWritePointer (1), startSample,
+                                        startSample + numSamples);
+    }
     renderAnyBlock (output, startSample, numSamples);
 }
 
@@ -388,16 +415,23 @@ void SlicerVoice::renderAnyBlock (juce::AudioBuffer<float>& output, int startSam
     if (runsClamped && outR != nullptr && end - startSample >= 8)
         ended = reverse ? renderRuns<true, true, true> (outL, outR, startSample, end, bufLength, soundLength)
                         : renderRuns<false, true, true> (outL, outR, startSample, end, bufLength, soundLength);
-    else if (runsClamped && outR != nullptr)
+    else if (runsClamped && outR != nullptr && end > startSample)
         ended = reverse ? renderFew<true, true, true> (outL, outR, startSample, end, bufLength, soundLength)
                         : renderFew<false, true, true> (outL, outR, startSample, end, bufLength, soundLength);
     else
         ended = renderGeneric (left, right, outL, outR, bufLength, soundLength, startSample, end);
 
     if (ended)
+    {
         endNote();
+    }
     else
+    {
         fastReady = fastPath && readPos >= 0.0 && readPos < (double) (bufLength - 1);
+        clampReady = runsClamped;
+        noteBufLength = bufLength;
+        noteSoundLength = soundLength;
+    }
 
     publishedPos = readPos;
 }

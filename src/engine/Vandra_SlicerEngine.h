@@ -110,8 +110,10 @@ private:
     template <bool Reverse, bool CheckNaN, bool Clamp>
     bool renderFew (float* outL, float* outR, int startSample, int endSample, int bufLength = 0,
                     double soundLength = 0.0) noexcept;
-    // The two halves of renderNextBlock: small blocks on the fast path, and everything else.
+    // The parts of renderNextBlock: small blocks inside the sample, small blocks that may reach its ends
+    // (clampReady), and everything else.
     [[gnu::noinline]] void renderSmallBlock (float* outL, float* outR, int startSample, int endSample) noexcept;
+    [[gnu::noinline]] void renderSmallBlockClamped (float* outL, float* outR, int startSample, int endSample) noexcept;
     [[gnu::noinline]] void renderAnyBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) noexcept;
     // With Clamp it also serves notes that reach the sample's ends (the clamps and the end test of
     // renderGeneric, on bufLength and soundLength).
@@ -142,6 +144,9 @@ private:
     bool fastPath = false;            // positions of this note never need the clamps
     bool fastReady = false;           // fastPath, and the current position is inside the sample
     bool runsClamped = false;         // the phase step and slice allow renderRuns with its clamps
+    bool clampReady = false;          // runsClamped, and a block has passed the reference checks
+    int noteBufLength = 0;            // the sound's buffer length and length, for clampReady blocks
+    double noteSoundLength = 0.0;
     bool checkNaN = true;             // the sound or the level could make a NaN
     const float* srcLeft = nullptr;   // the note's sound: its buffer lives as long as the sound
     const float* srcRight = nullptr;

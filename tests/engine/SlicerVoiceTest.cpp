@@ -662,7 +662,7 @@ TEST (SlicerVoiceTest, FastLoopMatchesReferenceLoopAtSampleEnds)
                            { 3, 0, false, 48, true },  { 3, 0, false, 53, true },   { 3, 0, false, 67, true },
                            { 3, 2, false, 41, true },  { 3, 0, true, 60, true } };
     for (const auto& c : cases)
-        for (int blockSize : { 512, 64, 13 })
+        for (int blockSize : { 512, 64, 13, 5, 1 })
         {
             auto renderWith = [&] (bool allowFast, int& voicesAtEnd) {
                 juce::AudioBuffer<float> material (2, length);
