@@ -19,6 +19,20 @@ inline double lookupInRange (const double* points, double x) noexcept
     const double x0 = points[i];
     return x0 + f * (points[i + 1] - x0);
 }
+// True when every |x| <= 1e30 (false for NaN and infinities). Four at a time: a long sample is scanned once
+// per load, on the message thread.
+bool samplesAreTame (const float* x, int n) noexcept
+{
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), bound = _mm_set1_ps (1.0e30f);
+    __m128 bad = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        bad = _mm_or_ps (bad, _mm_cmpnle_ps (_mm_and_ps (_mm_loadu_ps (x + i), absMask), bound)); // NaN: not <=
+    bool ok = _mm_movemask_ps (bad) == 0;
+    for (; i < n; ++i)
+        ok = ok && std::abs (x[i]) <= 1.0e30f;
+    return ok;
+}
 } // namespace
 
 //==============================================================================
@@ -67,13 +81,7 @@ void SlicerSound::setLengths (double attackSeconds, double releaseSeconds, doubl
 
     tame = true;
     for (int c = 0; c < data->getNumChannels() && tame; ++c)
-    {
-        const float* x = data->getReadPointer (c);
-        bool ok = true;
-        for (int i = 0; i < data->getNumSamples(); ++i)
-            ok &= std::abs (x[i]) <= 1.0e30f; // false for NaN
-        tame = ok;
-    }
+        tame = samplesAreTame (data->getReadPointer (c), data->getNumSamples());
 }
 
 //==============================================================================

@@ -698,3 +698,30 @@ TEST (SlicerVoiceTest, FastLoopMatchesReferenceLoopAtSampleEnds)
             EXPECT_EQ (tail == 0.0f, c.ends) << "slice " << c.slice << " shape " << c.shape << " reverse " << c.reverse;
         }
 }
+
+// A sound knows when a sample could make a NaN in a voice (the voices then keep their NaN guard).
+TEST (SlicerVoiceTest, SoundFindsDamagedSamples)
+{
+    const float bad[] = { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(), 1.0e31f, -3.0e38f };
+    for (int length : { 1, 7, 1001 })
+        for (int at : { 0, length / 2, length - 1 })
+            for (int channel : { 0, 1 })
+                for (float value : bad)
+                {
+                    juce::AudioBuffer<float> b (2, length);
+                    for (int i = 0; i < length; ++i)
+                    {
+                        b.setSample (0, i, 0.5f);
+                        b.setSample (1, i, -1.0e29f);
+                    }
+                    juce::dsp::AudioBlock<float> clean (b);
+                    juce::BigInteger notes;
+                    notes.setRange (0, 128, true);
+                    EXPECT_TRUE (SlicerSound ("s", clean, notes, 60, 0.0, 0.0, 120.0, 44100.0).hasTameSamples());
+                    b.setSample (channel, at, value);
+                    juce::dsp::AudioBlock<float> damaged (b);
+                    EXPECT_FALSE (SlicerSound ("s", damaged, notes, 60, 0.0, 0.0, 120.0, 44100.0).hasTameSamples())
+                        << length << " " << at << " " << channel << " " << value;
+                }
+}
