@@ -512,9 +512,9 @@ template <bool Reverse, bool CheckNaN, bool Clamp>
 bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int endSample, int bufLength,
                               double soundLength) noexcept
 {
-    // Runs of up to 64 samples: the phases and envelope gains (each depends on the one before), the read
+    // Runs of up to 256 samples: the phases and envelope gains (each depends on the one before), the read
     // positions two at a time, then the interpolation four at a time.
-    constexpr int run = 64;
+    constexpr int run = 256;
     alignas (16) double ph[run + 2];
     alignas (16) int idx[run + 4];
     alignas (16) float frac[run + 4];
@@ -593,7 +593,7 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
             frac[0] = (float) (readPos - (double) idx[0]);
         }
 
-        // Far from the wrap the phase needs no test (the rounding of 64 additions is far below the margin).
+        // Far from the wrap the phase needs no test (the rounding of 256 additions is far below the margin).
         if (! withGain && phase + (double) todo * inc < 0.999999)
         {
             // The phases of samples k and k + 1 as a pair: the next pair is (b + inc, (b + inc) + inc), the same
