@@ -17,6 +17,16 @@ VxOnsetDetector::VxOnsetDetector()
     frameBuf.clear();
 }
 
+// Frames of finite values far from overflow go through the exact transform; others (only a damaged sample
+// fed in directly) through the library's, which handles NaN and infinite products its own way.
+static bool isPlainFrame (const float* frame) noexcept
+{
+    bool plain = true;
+    for (int i = 0; i < VxOnsetDetector::frameSize; ++i)
+        plain &= std::abs (frame[i]) <= 1.0e30f;
+    return plain;
+}
+
 VxOnsetDetector::OnsetList VxOnsetDetector::getOnsetList() const
 {
     const juce::SpinLock::ScopedLockType lock (onsetLock);
@@ -81,6 +91,8 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
     auto* spec0 = spectrum.getWritePointer (0);
     auto* prev0 = prevSpectrum.getWritePointer (0);
     alignas (16) float magnitudes[frameSize];
+    alignas (16) float re[frameSize];
+    alignas (16) float im[frameSize];
 
     float state = hpState[0];
     for (int k = 0; k < numFrames; ++k)
@@ -92,15 +104,27 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
         std::fill (spec0 + count, spec0 + 2 * frameSize, 0.0f);
         if (! windowIsIdentity)
             window.multiplyWithWindowingTable (spec0, (size_t) frameSize);
-        fft.performRealOnlyForwardTransform (spec0);
 
+        if (isPlainFrame (spec0))
+        {
+            exactFft.perform (spec0, re, im);
+        }
+        else
+        {
+            fft.performRealOnlyForwardTransform (spec0);
+            for (int b = 0; b < frameSize; ++b)
+            {
+                re[b] = spec0[2 * b];
+                im[b] = spec0[2 * b + 1];
+            }
+        }
         // |re + i im| as std::abs (std::complex<float>) gives it through glibc's hypotf, which for finite
         // values is the square root of the sum of squares worked out in double (vectorised here); anything
         // non-finite goes to the library itself.
         for (int b = 0; b < frameSize; ++b)
         {
-            const double re = spec0[2 * b], im = spec0[2 * b + 1];
-            magnitudes[b] = (float) std::sqrt (re * re + im * im);
+            const double x = re[b], y = im[b];
+            magnitudes[b] = (float) std::sqrt (x * x + y * y);
         }
 
         // Each magnitude against the previous frame's, which it then replaces.
@@ -109,7 +133,7 @@ void VxOnsetDetector::process (const juce::dsp::AudioBlock<float>& block, const 
         {
             float m = magnitudes[b];
             if (! std::isfinite (m))
-                m = std::hypot (spec0[2 * b], spec0[2 * b + 1]);
+                m = std::hypot (re[b], im[b]);
             sum += std::max (0.0f, m - prev0[b]);
             prev0[b] = m;
         }

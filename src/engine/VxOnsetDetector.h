@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include "engine/VxExactFft.h"
+
 #include <atomic>
 #include <utility>
 #include <vector>
@@ -35,6 +37,7 @@ public:
 
 private:
     juce::dsp::FFT fft { fftOrder };
+    VxExactFft<fftOrder> exactFft;
     juce::AudioBuffer<float> spectrum { 1, 2 * frameSize };
     juce::AudioBuffer<float> prevSpectrum { 1, 2 * frameSize };
     juce::AudioBuffer<float> frameBuf { 1, frameSize };
