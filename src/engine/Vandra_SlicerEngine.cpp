@@ -19,6 +19,13 @@ inline double lookupInRange (const double* points, double x) noexcept
     const double x0 = points[i];
     return x0 + f * (points[i + 1] - x0);
 }
+// The phase wrap of the loops after renderGeneric: there the step is below 1e9, so 1 <= x < 2^53 when it wraps,
+// and truncation is floor, exactly.
+inline double wrapPhase (double x) noexcept
+{
+    return x >= 1.0 ? x - (double) (long long) x : x;
+}
+
 // True when every |x| <= 1e30 (false for NaN and infinities). Four at a time: a long sample is scanned once
 // per load, on the message thread.
 bool samplesAreTame (const float* x, int n) noexcept
@@ -255,9 +262,8 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
     double p = readPos, phase = shapePhase;
     bool ended = false;
 
-    // Callers pass at least one sample.
-    for (int n = startSample;; )
-    {
+    // One sample: true when the note ended at it.
+    const auto step = [&] (int n) {
         int i;
         float f;
         if constexpr (Clamp)
@@ -290,10 +296,7 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
             const float before = envelope;
             envelope += releaseInc;
             if (envelope <= 0.0f)
-            {
-                ended = true;
-                break;
-            }
+                return true;
             l *= before;
             r *= before;
         }
@@ -313,16 +316,18 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
         p = Reverse ? start + (1.0 - w) * length : start + w * length;
 
         if (Clamp && (Reverse ? p <= 0.0 : (p > soundLength || p < 0.0)))
-        {
-            ended = true;
-            break;
-        }
+            return true;
 
-        const double next = phase + inc;
-        phase = next >= 1.0 ? next - std::floor (next) : next;
-        if (++n >= endSample)
-            break;
-    }
+        phase = wrapPhase (phase + inc);
+        return false;
+    };
+
+    // A one-sample block (the common small block) goes straight through, without the loop's set-up.
+    if (endSample - startSample == 1)
+        ended = step (startSample);
+    else
+        for (int n = startSample; n < endSample && ! ended; ++n)
+            ended = step (n);
 
     readPos = p;
     shapePhase = phase;
@@ -659,8 +664,7 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
                 }
 
                 ph[k] = phase;
-                const double next = phase + inc;
-                phase = next >= 1.0 ? next - std::floor (next) : next;
+                phase = wrapPhase (phase + inc);
             }
 
             if ((count & 1) != 0)
