@@ -29,7 +29,8 @@ public:
     // points[i + 1] - points[i] of one slot (0..99, unchecked), for readers that interpolate many times.
     const double* slopeRow (int slot) const noexcept { return slopes[(size_t) slot].data(); }
 
-    // Smallest and largest point of one slot (0..99, unchecked): every lookupRow of that slot lies between them.
+    // Smallest and largest point of one slot (0..99, unchecked): every lookupRow of that slot lies between them,
+    // give or take the rounding of the interpolation.
     double rowMin (int slot) const noexcept { return minimum[(size_t) slot]; }
     double rowMax (int slot) const noexcept { return maximum[(size_t) slot]; }
 
