@@ -90,6 +90,22 @@ std::map<juce::String, double> threadCpuByName()
     return result;
 }
 
+// Context switches of the whole process so far (every thread that still runs): how often its threads woke.
+double processWakeups()
+{
+    double total = 0.0;
+    for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc/self/task"), false, "*",
+                                                            juce::File::findDirectories))
+    {
+        juce::StringArray lines;
+        lines.addLines (entry.getFile().getChildFile ("status").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("voluntary_ctxt_switches:") || line.startsWith ("nonvoluntary_ctxt_switches:"))
+                total += line.fromFirstOccurrenceOf (":", false, false).trim().getDoubleValue();
+    }
+    return total;
+}
+
 void pump (double seconds)
 {
     const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * seconds;
@@ -149,8 +165,10 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     });
 
     // CPU shares of one core over `seconds` of playing: the whole process, and the process without the audio thread.
-    auto measure = [&] (double seconds, double& processShare, double& withoutAudioShare, double& messageShare) {
+    auto measure = [&] (double seconds, double& processShare, double& withoutAudioShare, double& messageShare,
+                        double& wakeupsPerSecond) {
         const double processStart = processCpuSeconds(), audioStart = audioCpu.load(), messageStart = threadCpuSeconds();
+        const double wakeupsStart = processWakeups();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
         pump (seconds);
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
@@ -158,14 +176,15 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
         processShare = process / wall;
         withoutAudioShare = (process - (audioCpu.load() - audioStart)) / wall;
         messageShare = (threadCpuSeconds() - messageStart) / wall;
+        wakeupsPerSecond = (processWakeups() - wakeupsStart) / wall;
     };
 
     pump (1.0); // the sample loads
-    double closedProcess = 0.0, closedRest = 0.0, closedMessage = 0.0;
-    measure (10.0, closedProcess, closedRest, closedMessage);
+    double closedProcess = 0.0, closedRest = 0.0, closedMessage = 0.0, closedWakeups = 0.0;
+    measure (10.0, closedProcess, closedRest, closedMessage, closedWakeups);
 
     // The framework's floor: an empty window of the editor's size, on screen as the editor will be.
-    double emptyProcess = 0.0, emptyRest = 0.0, emptyMessage = 0.0;
+    double emptyProcess = 0.0, emptyRest = 0.0, emptyMessage = 0.0, emptyWakeups = 0.0;
     {
         juce::Component empty;
         empty.setOpaque (true);
@@ -173,7 +192,7 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
         empty.setVisible (true);
         empty.addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         pump (1.0);
-        measure (10.0, emptyProcess, emptyRest, emptyMessage);
+        measure (10.0, emptyProcess, emptyRest, emptyMessage, emptyWakeups);
         empty.removeFromDesktop();
     }
 
@@ -184,10 +203,10 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
 
     for (auto _ : state)
     {
-        double openProcess = 0.0, openRest = 0.0, openMessage = 0.0;
+        double openProcess = 0.0, openRest = 0.0, openMessage = 0.0, openWakeups = 0.0;
         const auto threadsBefore = threadCpuByName();
         const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        measure (10.0, openProcess, openRest, openMessage);
+        measure (10.0, openProcess, openRest, openMessage, openWakeups);
         const double wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
         const auto threadsAfter = threadCpuByName();
 
@@ -200,6 +219,10 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
         // What an empty window of the same size adds (the framework's floor on this system).
         state.counters["empty_window_core_share"] = emptyRest - closedRest;
         state.counters["open_message_thread_core_share"] = openMessage;
+        // Thread wake-ups per second that the open editor and the empty window add: on a loaded machine the
+        // steadier measure of the two, as each costs a context switch whatever it then does.
+        state.counters["editor_wakeups_per_s"] = openWakeups - closedWakeups;
+        state.counters["empty_window_wakeups_per_s"] = emptyWakeups - closedWakeups;
         for (const auto& [name, seconds] : threadsAfter)
         {
             const auto before = threadsBefore.find (name);

@@ -1,6 +1,7 @@
 #include "SampleViewFixture.h"
 #include "core/VxMeter.h"
 #include "gui/sequencer/Vandra_GridSeqMain.h"
+#include "gui/sequencer/Vandra_Footer_MidiPanel.h"
 
 #include <atomic>
 #include <thread>
@@ -167,6 +168,8 @@ TEST (EditorRepaint, NothingRepaintsAndNoTimerRunsWhileTheHostIsStopped)
         if (auto* t = dynamic_cast<juce::Timer*> (c))
             EXPECT_FALSE (t->isTimerRunning()) << typeid (*c).name() << " '" << c->getComponentID() << "'";
     EXPECT_FALSE (r.rig.editor->tooltipLine.isPolling());
+    // The framework's keyboard on the footer's MIDI page would poll its notes 20 times a second.
+    EXPECT_FALSE (r.rig.editor->getFooter()->getMidiPanel().getKeyPanel().getKeyboard().refreshTimer().isTimerRunning());
 
     // A signal wakes the meters again: they show it and repaint themselves only.
     std::vector<float> block (512, 0.5f);

@@ -118,6 +118,42 @@ void CustomKeyboardComp::drawWhiteNote (int midiNoteNumber, juce::Graphics& g, j
     }
 }
 
+CustomKeyboardComp::CustomKeyboardComp (juce::MidiKeyboardState& keyboardState)
+    : juce::MidiKeyboardComponent (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard),
+      keyState (keyboardState)
+{
+    refreshTimerMutable().stopTimer();
+    keyState.addListener (&noteWatch);
+    startPolling();
+}
+
+CustomKeyboardComp::~CustomKeyboardComp()
+{
+    stopPolling();
+    keyState.removeListener (&noteWatch);
+}
+
+// The framework's keyboard derives privately from its timer; the cast notation reaches an inaccessible base.
+juce::Timer& CustomKeyboardComp::refreshTimerMutable()
+{
+    return *(juce::Timer*) static_cast<juce::MidiKeyboardComponent*> (this);
+}
+
+const juce::Timer& CustomKeyboardComp::refreshTimer() const
+{
+    return *(const juce::Timer*) static_cast<const juce::MidiKeyboardComponent*> (this);
+}
+
+void CustomKeyboardComp::pollMessageThread()
+{
+    // Only a keyboard on the page shown needs its keys redrawn; a hidden one catches up when shown again.
+    for (juce::Component* c = this; c->getParentComponent() != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return;
+    if (noteWatch.changed.exchange (false))
+        refreshTimerMutable().timerCallback();
+}
+
 MidiTrigKeyPanel::MidiTrigKeyPanel (juce::MidiKeyboardState& keyboardState) : keyboard (keyboardState)
 {
     const auto& c = theme->colours;

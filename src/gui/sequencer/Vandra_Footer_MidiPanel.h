@@ -1,11 +1,13 @@
 #pragma once
 
 #include <juce_audio_utils/juce_audio_utils.h>
+#include <atomic>
 
 #include "gui/base/Vandra_GuiBase.h"
 #include "gui/base/VxCLAF_Buttons.h"
 #include "gui/base/VxCLAF_IconButtons.h"
 #include "gui/base/VxCLAF_Labels.h"
+#include "engine/VxMessagePoll.h"
 
 // The three MIDI trigger modes as a joined row of radio buttons "1", "2", "3" (modes 0 to 2).
 class MidiTrigModeButtonPanel : public Vandra_GuiBase
@@ -36,17 +38,35 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MidiTrigModeButtonPanel)
 };
 
-// The framework's keyboard with our own white keys.
-class CustomKeyboardComp : public juce::MidiKeyboardComponent
+// The framework's keyboard with our own white keys. The framework polls its keyboard state 20 times a second
+// for the whole life of the component, shown or not; this one takes over that refresh on the process's shared
+// message poll (which runs anyway), and only when a note changed while the keyboard is on its shown page.
+class CustomKeyboardComp : public juce::MidiKeyboardComponent, private VxMessagePoll::Client
 {
 public:
-    explicit CustomKeyboardComp (juce::MidiKeyboardState& keyboardState)
-        : juce::MidiKeyboardComponent (keyboardState, juce::KeyboardComponentBase::horizontalKeyboard)
-    {
-    }
+    explicit CustomKeyboardComp (juce::MidiKeyboardState& keyboardState);
+    ~CustomKeyboardComp() override;
 
     void drawWhiteNote (int midiNoteNumber, juce::Graphics&, juce::Rectangle<float> area, bool isDown, bool isOver,
                         juce::Colour lineColour, juce::Colour textColour) override;
+
+    // The framework's own refresh timer (a private base of its keyboard); it stays stopped.
+    const juce::Timer& refreshTimer() const;
+
+private:
+    juce::Timer& refreshTimerMutable();
+    void pollMessageThread() override;
+
+    // Any thread (the audio thread while MIDI trigger is on): a note changed.
+    struct NoteWatch : juce::MidiKeyboardState::Listener
+    {
+        void handleNoteOn (juce::MidiKeyboardState*, int, int, float) override { changed = true; }
+        void handleNoteOff (juce::MidiKeyboardState*, int, int, float) override { changed = true; }
+        std::atomic<bool> changed { true };
+    };
+
+    juce::MidiKeyboardState& keyState;
+    NoteWatch noteWatch;
 };
 
 // A 36-key keyboard that lights the notes the processor's keyboard state holds.
