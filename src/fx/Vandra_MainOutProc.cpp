@@ -92,12 +92,32 @@ void Vandra_MainOutProc::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     {
         auto sub = block.getSubBlock (start, juce::jmin (chunk, total - start));
         juce::dsp::ProcessContextReplacing<float> subCtx (sub);
-        gain.process (subCtx);
+        applyGain (gain, subCtx);
 
         juce::dsp::ProcessContextReplacing<float> limiterCtx (sub);
         limiterCtx.isBypassed = bypassLimiter;
         limiter.process (limiterCtx);
 
-        level.process (subCtx);
+        applyGain (level, subCtx);
+    }
+}
+
+void Vandra_MainOutProc::applyGain (juce::dsp::Gain<float>& g, const juce::dsp::ProcessContextReplacing<float>& ctx) noexcept
+{
+    // At rest the gain's every step is its target: one plain multiply (the same products).
+    if (g.isSmoothing())
+    {
+        g.process (ctx);
+        return;
+    }
+
+    const auto value = g.getGainLinear();
+    auto& block = ctx.getOutputBlock();
+    const auto n = block.getNumSamples();
+    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    {
+        auto* x = block.getChannelPointer (c);
+        for (size_t i = 0; i < n; ++i)
+            x[i] = x[i] * value;
     }
 }

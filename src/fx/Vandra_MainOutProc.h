@@ -31,6 +31,7 @@ public:
 
 private:
     void applyTargets();
+    static void applyGain (juce::dsp::Gain<float>& g, const juce::dsp::ProcessContextReplacing<float>& ctx) noexcept;
 
     Width<float> width;
     juce::dsp::Gain<float> gain;

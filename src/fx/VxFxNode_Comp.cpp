@@ -1,6 +1,9 @@
 #include "fx/VxFxNode_Comp.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 using namespace vxfx;
 
@@ -10,6 +13,38 @@ namespace
 float timeCurve (float value) noexcept
 {
     return (juce::dsp::FastMathApproximations::exp (2.9957323f * value) - 1.0f) / 19.0f;
+}
+
+// x^p for x > 0 (clamped to the largest float), p in (-1, 0]. Worked in double with errors far below a
+// float's resolution, so after the single rounding to float it is std::pow's value but in rare rounding
+// cases (then one unit in the last place). No library call and no branch, so the loop over a block
+// vectorises: log2 from the mantissa in [sqrt 1/2, sqrt 2) by the atanh series, 2^y as 2^n e^(f ln 2).
+inline float powPositiveInline (float x, float p) noexcept
+{
+    const auto bits = std::bit_cast<std::uint32_t> (std::min (x, std::numeric_limits<float>::max()));
+    const auto offset = bits - 0x3f3504f3u;
+    const auto k = (double) ((std::int32_t) offset >> 23);
+    const auto m = (double) std::bit_cast<float> ((offset & 0x7fffffu) + 0x3f3504f3u);
+
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    const double series = 1.0 + s2 * (1.0 / 3.0 + s2 * (1.0 / 5.0 + s2 * (1.0 / 7.0 + s2 * (1.0 / 9.0
+                          + s2 * (1.0 / 11.0 + s2 * (1.0 / 13.0))))));
+    const double log2x = k + (2.0 * s * series) * 1.4426950408889634;
+    const double y = (double) p * log2x;
+
+    // Round to the nearest whole number by the 1.5 x 2^52 shift; the low bits then hold it.
+    constexpr double shift = 6755399441055744.0;
+    const double shifted = y + shift;
+    const double n = shifted - shift;
+    const double t = (y - n) * 0.6931471805599453;
+    const double e = 1.0 + t * (1.0 + t * (1.0 / 2.0 + t * (1.0 / 6.0 + t * (1.0 / 24.0 + t * (1.0 / 120.0
+                     + t * (1.0 / 720.0 + t * (1.0 / 5040.0 + t * (1.0 / 40320.0 + t * (1.0 / 362880.0
+                     + t * (1.0 / 3628800.0))))))))));
+    const auto whole = (std::int64_t) std::bit_cast<std::uint64_t> (shifted)
+                       - (std::int64_t) std::bit_cast<std::uint64_t> (shift);
+    const double scale = std::bit_cast<double> ((std::uint64_t) (whole + 1023) << 52);
+    return (float) (e * scale);
 }
 
 // Time in seconds to a one-pole coefficient that covers 99 % of a step in that time.
@@ -22,6 +57,11 @@ float coefficientForTime (double seconds, double sampleRate) noexcept
 VxFxNode_Comp::VxFxNode_Comp()
 {
     initialize();
+}
+
+float VxFxNode_Comp::powPositive (float x, float p) noexcept
+{
+    return powPositiveInline (x, p);
 }
 
 float VxFxNode_Comp::thresholdForValue (float value) noexcept
@@ -158,40 +198,93 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     if (numSamples == 0 || numChannels == 0)
         return;
 
-    const auto dry = captureDry (dryBuffer, block);
+    // With make-up and mix at rest (the usual case) gain, make-up and mix go in one pass that reads the
+    // input as the dry signal; otherwise the dry signal is copied first.
+    const bool fused = numChannels <= 2 && ! makeup.isSmoothing() && ! wetGain.isSmoothing()
+                       && ! dryGain.isSmoothing();
+    Block dry;
+    if (! fused)
+        dry = captureDry (dryBuffer, block);
 
     const bool stereo = numChannels == 2;
     auto* left = block.getChannelPointer (0);
     auto* right = stereo ? block.getChannelPointer (1) : nullptr;
-    auto* detector = detectorBuffer.getWritePointer (0);
+    auto* level = detectorBuffer.getWritePointer (0);   // detector, then envelope, then gain target
+    auto* gains = detectorBuffer.getWritePointer (1);
 
     // Linked detection: the larger magnitude of the two channels.
     if (stereo)
         for (int i = 0; i < numSamples; ++i)
-            detector[i] = juce::jmax (std::abs (left[i]), std::abs (right[i]));
+            level[i] = juce::jmax (std::abs (left[i]), std::abs (right[i]));
     else
         for (int i = 0; i < numSamples; ++i)
-            detector[i] = std::abs (left[i]);
+            level[i] = std::abs (left[i]);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The envelope, then the gain computer over the whole run, then the attack/release smoothing.
     {
-        const auto d = detector[i];
-        env = d >= env ? d : d + (env - d) * detectorCoeff;
+        float e = env;
+        const float coeff = detectorCoeff;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto d = level[i];
+            e = d >= e ? d : d + (e - d) * coeff;
+            level[i] = e;
+            if (! stereo && e < 1.0e-10f)
+                e = 0.0f;
+        }
+        env = e;
+    }
 
-        const auto target = env > threshold ? std::pow (env, exponent) * kneeFactor : 1.0f;
-        const auto c = target < gainState ? attackCoeff : releaseCoeff;
-        gainState = target + (gainState - target) * c;
+    {
+        const float thr = threshold, p = exponent, knee = kneeFactor;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto e = level[i];
+            const auto shaped = powPositiveInline (e, p) * knee;
+            level[i] = e > thr ? shaped : 1.0f;
+        }
+    }
 
-        left[i] *= gainState;
-
-        if (stereo)
-            right[i] *= gainState;
-        else if (env < 1.0e-10f)
-            env = 0.0f;
+    {
+        float g = gainState;
+        const float atk = attackCoeff, rel = releaseCoeff;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto target = level[i];
+            const auto c = target < g ? atk : rel;
+            g = target + (g - target) * c;
+            gains[i] = g;
+        }
+        gainState = g;
     }
 
     if (stereo && std::abs (env) <= 1.0e-8f)
         env = 0.0f;
+
+    if (fused)
+    {
+        const float mk = makeup.getTargetValue();
+        const float wg = wetGain.getTargetValue(), dg = dryGain.getTargetValue();
+        const bool wetOnly = wg >= 1.0f;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* x = block.getChannelPointer ((size_t) c);
+            if (wetOnly)
+                for (int i = 0; i < numSamples; ++i)
+                    x[i] = (x[i] * gains[i]) * mk;
+            else
+                for (int i = 0; i < numSamples; ++i)
+                    x[i] = ((x[i] * gains[i]) * mk) * wg + x[i] * dg;
+        }
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+        left[i] *= gains[i];
+    if (stereo)
+        for (int i = 0; i < numSamples; ++i)
+            right[i] *= gains[i];
 
     block.multiplyBy (makeup);
     mixInDry (block, dry, wetGain, dryGain);

@@ -22,6 +22,9 @@ public:
     static float attackMsForValue (float value) noexcept;
     static float releaseMsForValue (float value) noexcept;
 
+    // x^p for x > 0 and p in (-1, 0] as the gain computer works it (std::pow's value to the last place).
+    static float powPositive (float x, float p) noexcept;
+
 private:
     using Ramp = vxfx::Ramp;
 

@@ -101,29 +101,9 @@ float VxLimiter::getCurrentGain() const noexcept
     return notUnity == 0 ? 1.0f : (float) (gainSum / (double) (attackSamples + 1));
 }
 
-void VxLimiter::pushPeak (float p)
-{
-    // Drop peaks that can no longer be the largest, then those that left the window.
-    while (peakCount > 0 && peakVal[(size_t) ((peakHead + peakCount - 1) & mask)] <= p)
-        --peakCount;
-    const auto slot = (size_t) ((peakHead + peakCount) & mask);
-    peakPos[slot] = sampleCount;
-    peakVal[slot] = p;
-    ++peakCount;
-
-    while (peakPos[(size_t) peakHead] <= sampleCount - (attackSamples + 1))
-    {
-        peakHead = (peakHead + 1) & mask;
-        --peakCount;
-    }
-    heldPeak = peakVal[(size_t) peakHead];
-    ++sampleCount;
-}
-
 void VxLimiter::process (const juce::dsp::ProcessContextReplacing<float>& context)
 {
     auto& block = context.getOutputBlock();
-    const auto numSamples = block.getNumSamples();
     const auto numChannels = juce::jmin (block.getNumChannels(), delayLine.size());
     if (numChannels == 0 || threshold <= 0.0f)
         return;
@@ -132,58 +112,130 @@ void VxLimiter::process (const juce::dsp::ProcessContextReplacing<float>& contex
     if (! std::isfinite (env) || ! std::isfinite (gainSum) || env < threshold)
         resetDetector();
 
-    const auto applyGain = ! context.isBypassed;
-    const auto release = releaseEnv.getCoef();
-    const auto window = attackSamples + 1;
     float* ch0 = block.getChannelPointer (0);
     float* ch1 = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
+    const auto total = (int) block.getNumSamples();
 
-    for (size_t i = 0; i < numSamples; ++i)
+    // Pieces short enough that writing a piece into the delay ring never overwrites a sample the same
+    // piece still has to read.
+    const int pieceLength = juce::jmin (piece, ringSize - attackSamples);
+    for (int start = 0; start < total; start += pieceLength)
     {
-        const auto x0 = ch0[i];
-        const auto x1 = ch1 != nullptr ? ch1[i] : 0.0f;
+        const int n = juce::jmin (pieceLength, total - start);
+        processPiece (ch0 + start, ch1 != nullptr ? ch1 + start : nullptr, n, ! context.isBypassed);
+    }
+}
 
-        // Non-finite input is passed on but ignored by the detector.
-        auto p = threshold;
-        if (std::isfinite (x0))
-            p = juce::jmax (p, std::abs (x0));
-        if (std::isfinite (x1))
-            p = juce::jmax (p, std::abs (x1));
+void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noexcept
+{
+    const float thr = threshold;
+    float peaks[piece], gains[piece];
 
-        pushPeak (p);
-
-        // The envelope rises at once to the held peak and releases towards it, never below it.
-        env = heldPeak >= env ? heldPeak : heldPeak + (env - heldPeak) * release;
-
-        // Averaging the target over the window makes every term at most the gain the outgoing sample
-        // needs, so the ceiling holds while the gain glides over the look-ahead.
-        const auto target = threshold / env;
-        const auto old = gainRing[(size_t) gainIdx];
-        gainRing[(size_t) gainIdx] = target;
-        gainIdx = gainIdx + 1 >= window ? 0 : gainIdx + 1;
-        gainSum += (double) target - (double) old;
-        notUnity += (target != 1.0f ? 1 : 0) - (old != 1.0f ? 1 : 0);
-        if (notUnity == 0)
-            gainSum = (double) window;
-        const auto gain = notUnity == 0 ? 1.0f : juce::jmin (1.0f, (float) (gainSum / (double) window));
-
-        const auto r = (writeIdx - attackSamples) & mask;
-        auto y0 = delayLine[0][(size_t) r];
-        auto y1 = delayLine[1][(size_t) r];
-        delayLine[0][(size_t) writeIdx] = x0;
-        if (ch1 != nullptr)
-            delayLine[1][(size_t) writeIdx] = x1;
-        writeIdx = (writeIdx + 1) & mask;
-
-        if (applyGain)
+    // Non-finite input is passed on but ignored by the detector.
+    constexpr auto largest = std::numeric_limits<float>::max();
+    for (int i = 0; i < n; ++i)
+    {
+        const auto a = std::abs (ch0[i]);
+        peaks[i] = (a <= largest && thr < a) ? a : thr;
+    }
+    if (ch1 != nullptr)
+        for (int i = 0; i < n; ++i)
         {
-            // Rounding of the running mean must not lift a peak past the ceiling.
-            y0 = juce::jlimit (-threshold, threshold, y0 * gain);
-            y1 = juce::jlimit (-threshold, threshold, y1 * gain);
+            const auto a = std::abs (ch1[i]);
+            peaks[i] = (a <= largest && peaks[i] < a) ? a : peaks[i];
         }
 
-        ch0[i] = y0;
-        if (ch1 != nullptr)
-            ch1[i] = y1;
+    // The detector, sample by sample with its state in locals.
+    {
+        const auto release = releaseEnv.getCoef();
+        const auto window = attackSamples + 1;
+        const auto oldest = (juce::int64) window;
+        float e = env;
+        int head = peakHead, count = peakCount, gIdx = gainIdx, away = notUnity;
+        double sum = gainSum;
+        juce::int64 now = sampleCount;
+
+        for (int i = 0; i < n; ++i)
+        {
+            // Largest peak of the window: drop peaks that can no longer be the largest, then those that
+            // left the window.
+            const auto p = peaks[i];
+            while (count > 0 && peakVal[(size_t) ((head + count - 1) & mask)] <= p)
+                --count;
+            const auto slot = (size_t) ((head + count) & mask);
+            peakPos[slot] = now;
+            peakVal[slot] = p;
+            ++count;
+
+            while (peakPos[(size_t) head] <= now - oldest)
+            {
+                head = (head + 1) & mask;
+                --count;
+            }
+            const auto held = peakVal[(size_t) head];
+            ++now;
+
+            // The envelope rises at once to the held peak and releases towards it, never below it.
+            e = held >= e ? held : held + (e - held) * release;
+
+            // Averaging the target over the window makes every term at most the gain the outgoing sample
+            // needs, so the ceiling holds while the gain glides over the look-ahead.
+            const auto target = thr / e;
+            const auto old = gainRing[(size_t) gIdx];
+            gainRing[(size_t) gIdx] = target;
+            gIdx = gIdx + 1 >= window ? 0 : gIdx + 1;
+            sum += (double) target - (double) old;
+            away += (target != 1.0f ? 1 : 0) - (old != 1.0f ? 1 : 0);
+            if (away == 0)
+                sum = (double) window;
+            gains[i] = away == 0 ? 1.0f : juce::jmin (1.0f, (float) (sum / (double) window));
+        }
+
+        heldPeak = peakVal[(size_t) head];
+        env = e;
+        peakHead = head;
+        peakCount = count;
+        gainIdx = gIdx;
+        notUnity = away;
+        gainSum = sum;
+        sampleCount = now;
+    }
+
+    // The delay: the piece goes into the ring first, then the outputs are read attackSamples behind.
+    const int w = writeIdx;
+    const int r = (w - attackSamples) & mask;
+    writeIdx = (w + n) & mask;
+    float* channels[2] = { ch0, ch1 };
+
+    for (int c = 0; c < 2; ++c)
+    {
+        float* x = channels[c];
+        if (x == nullptr)
+            continue;
+
+        auto& ring = delayLine[(size_t) c];
+        const int first = juce::jmin (n, ringSize - w);
+        std::copy (x, x + first, ring.data() + w);
+        std::copy (x + first, x + n, ring.data());
+
+        float* __restrict out = x;
+        for (int done = 0; done < n;)
+        {
+            const int from = (r + done) & mask;
+            const int m = juce::jmin (n - done, ringSize - from);
+            const float* __restrict y = ring.data() + from;
+
+            if (applyGain)
+            {
+                // Rounding of the running mean must not lift a peak past the ceiling.
+                for (int i = 0; i < m; ++i)
+                    out[done + i] = juce::jlimit (-thr, thr, y[i] * gains[done + i]);
+            }
+            else
+            {
+                std::copy (y, y + m, out + done);
+            }
+            done += m;
+        }
     }
 }

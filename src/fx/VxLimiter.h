@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <juce_dsp/juce_dsp.h>
 
 // One-pole coefficient holder for the limiter's envelopes.
@@ -62,7 +63,9 @@ public:
 private:
     void initialize();
     void resetDetector();
-    void pushPeak (float p);
+    void processPiece (float* ch0, float* ch1, int n, bool applyGain) noexcept;
+
+    static constexpr int piece = 256;
 
     juce::dsp::ProcessSpec spec { 1000.0, 10, 2 };
     float threshDB = 0.0f;

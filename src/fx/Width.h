@@ -19,12 +19,11 @@ public:
 
     void prepare (double sampleRate, int blockSize)
     {
-        scratch.setSize (2, juce::jmax (1, blockSize));
-        scratch.clear();
+        juce::ignoreUnused (blockSize);
         ramp.reset ((int) std::floor ((double) 0.0004f * sampleRate));
     }
 
-    void reset() { scratch.clear(); }
+    void reset() {}
 
     void process (const juce::dsp::ProcessContextReplacing<SampleType>& context)
     {
@@ -37,23 +36,17 @@ public:
         if (w == 1.0f || block.getNumChannels() != 2 || context.isBypassed)
             return;
 
-        // Blocks larger than the scratch are done in pieces.
-        const auto total = block.getNumSamples();
-        const auto chunk = (size_t) scratch.getNumSamples();
-        for (size_t start = 0; start < total; start += chunk)
-        {
-            const auto n = (int) juce::jmin (chunk, total - start);
-            auto* l = block.getChannelPointer (0) + start;
-            auto* r = block.getChannelPointer (1) + start;
-            auto* mid = scratch.getWritePointer (0);
-            auto* side = scratch.getWritePointer (1);
+        const auto n = block.getNumSamples();
+        auto* l = block.getChannelPointer (0);
+        auto* r = block.getChannelPointer (1);
+        const auto mc = midCoef, sc = sideCoef;
 
-            juce::FloatVectorOperations::add (mid, l, r, n);
-            juce::FloatVectorOperations::multiply (mid, midCoef, n);
-            juce::FloatVectorOperations::subtract (side, r, l, n);
-            juce::FloatVectorOperations::multiply (side, sideCoef, n);
-            juce::FloatVectorOperations::subtract (l, mid, side, n);
-            juce::FloatVectorOperations::add (r, mid, side, n);
+        for (size_t i = 0; i < n; ++i)
+        {
+            const auto mid = (l[i] + r[i]) * mc;
+            const auto side = (r[i] - l[i]) * sc;
+            l[i] = mid - side;
+            r[i] = mid + side;
         }
     }
 
@@ -63,5 +56,4 @@ public:
 
 private:
     VxSharedRamp ramp { 1.0f };
-    juce::AudioBuffer<SampleType> scratch;
 };

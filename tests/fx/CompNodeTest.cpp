@@ -190,3 +190,28 @@ TEST (CompNode, MakeUpAndDryWet)
     fxkit::setParam (comp, dryWet, 0.0f);
     EXPECT_NEAR (fxkit::gainAtDb (comp, 1000.0, 44100.0), 0.0, 0.01);
 }
+
+// The gain computer's power runs without a library call; it must agree with std::pow to the last place
+// (apart from rare rounding cases, one unit) over the whole range of levels and ratios.
+TEST (CompNode, GainPowerAgreesWithStdPow)
+{
+    int mismatches = 0, total = 0;
+    for (float p : { 0.0f, -0.01f, -0.1f, -1.0f / 3.0f, -0.5f, -0.75f, -0.9f, -0.99f })
+    {
+        EXPECT_EQ (VxFxNode_Comp::powPositive (1.0f, p), 1.0f);
+        for (float x = 1.0e-4f; x < 1.0e6f; x *= 1.0009f)
+        {
+            const float a = VxFxNode_Comp::powPositive (x, p), e = std::pow (x, p);
+            ++total;
+            if (a != e)
+            {
+                ++mismatches;
+                ASSERT_TRUE (a == std::nextafter (e, 0.0f) || a == std::nextafter (e, 2.0f * e)) << x << " ^ " << p;
+            }
+        }
+        EXPECT_EQ (VxFxNode_Comp::powPositive (std::numeric_limits<float>::max(), 0.0f), 1.0f);
+        const float atInfinity = VxFxNode_Comp::powPositive (std::numeric_limits<float>::infinity(), p);
+        EXPECT_FLOAT_EQ (atInfinity, std::pow (std::numeric_limits<float>::max(), p));
+    }
+    EXPECT_LT (mismatches, total / 1000) << mismatches << " of " << total;
+}

@@ -2,6 +2,8 @@
 #include "FxTestHelpers.h"
 #include "fx/VxLimiter.h"
 
+#include <deque>
+
 namespace
 {
 const float ceiling = juce::Decibels::decibelsToGain (-0.1f); // 0.98855
@@ -206,4 +208,134 @@ TEST (VxLimiter, RecoversAtUnityAfterNaN)
         EXPECT_EQ (out[i], in[i - 44]) << i;
     }
     EXPECT_EQ (l.limiter.getCurrentGain(), 1.0f);
+}
+
+namespace
+{
+// The limiter's sample-by-sample form, kept here to check the block form against it: monotonic queue for the
+// window's largest peak, envelope, running mean of the gain targets over the window, delay, clamp.
+struct PlainLimiter
+{
+    PlainLimiter (const VxLimiter& l)
+        : thr (l.getThreshold()), release (l.getReleaseCoef()), attack (l.getAttackSamples()),
+          ring (2, std::vector<float> (1024, 0.0f)), gains ((size_t) attack + 1, 1.0f), sum (attack + 1.0), env (thr)
+    {
+    }
+
+    void process (float* ch0, float* ch1, int n, bool applyGain)
+    {
+        const int window = attack + 1;
+        for (int i = 0; i < n; ++i)
+        {
+            const float x0 = ch0[i], x1 = ch1 != nullptr ? ch1[i] : 0.0f;
+            float p = thr;
+            if (std::isfinite (x0))
+                p = juce::jmax (p, std::abs (x0));
+            if (std::isfinite (x1))
+                p = juce::jmax (p, std::abs (x1));
+
+            while (! queue.empty() && queue.back().second <= p)
+                queue.pop_back();
+            queue.emplace_back (now, p);
+            while (queue.front().first <= now - window)
+                queue.pop_front();
+            const float held = queue.front().second;
+            ++now;
+
+            env = held >= env ? held : held + (env - held) * release;
+            const float target = thr / env;
+            const float old = gains[(size_t) idx];
+            gains[(size_t) idx] = target;
+            idx = idx + 1 >= window ? 0 : idx + 1;
+            sum += (double) target - (double) old;
+            away += (target != 1.0f ? 1 : 0) - (old != 1.0f ? 1 : 0);
+            if (away == 0)
+                sum = (double) window;
+            const float g = away == 0 ? 1.0f : juce::jmin (1.0f, (float) (sum / (double) window));
+
+            const int r = (w - attack) & 1023;
+            float y0 = ring[0][(size_t) r], y1 = ring[1][(size_t) r];
+            ring[0][(size_t) w] = x0;
+            if (ch1 != nullptr)
+                ring[1][(size_t) w] = x1;
+            w = (w + 1) & 1023;
+            if (applyGain)
+            {
+                y0 = juce::jlimit (-thr, thr, y0 * g);
+                y1 = juce::jlimit (-thr, thr, y1 * g);
+            }
+            ch0[i] = y0;
+            if (ch1 != nullptr)
+                ch1[i] = y1;
+        }
+    }
+
+    float thr, release;
+    int attack;
+    std::vector<std::vector<float>> ring;
+    std::vector<float> gains;
+    std::deque<std::pair<long long, float>> queue;
+    double sum;
+    float env;
+    long long now = 0;
+    int idx = 0, away = 0, w = 0;
+};
+} // namespace
+
+// The limiter works in pieces (peaks, then the detector, then delay and gain); it must give the
+// sample-by-sample result exactly, for any block size, look-ahead (1 to the whole ring), mono or stereo,
+// bypassed or not, through hot noise, spikes and non-finite samples.
+TEST (VxLimiter, BlockFormMatchesThePlainFormExactly)
+{
+    struct Case { double rate; float attackSec; int channels; bool bypass; };
+    for (const auto& c : { Case { 48000.0, 0.001f, 2, false }, Case { 44100.0, 0.00002f, 2, false },
+                           Case { 22050.0, 0.0464f, 2, false }, Case { 192000.0, 0.001f, 1, false },
+                           Case { 96000.0, 0.002f, 2, true } })
+        for (int block : { 1, 5, 64, 300, 1024, 3000 })
+        {
+            SCOPED_TRACE (testing::Message() << c.rate << " Hz, attack " << c.attackSec << ", " << c.channels
+                                             << " ch, bypass " << c.bypass << ", block " << block);
+            VxLimiter limiter;
+            limiter.prepare ({ c.rate, 512, (juce::uint32) c.channels });
+            limiter.setAtkSec (c.attackSec);
+            limiter.setRelSec (0.01f);
+            limiter.setThreshDB (-0.1f);
+            limiter.reset();
+            PlainLimiter plain (limiter);
+
+            const int length = 12000;
+            juce::Random rng (17);
+            juce::AudioBuffer<float> buf (c.channels, length);
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < length; ++i)
+                {
+                    const float level = (i / 2000) % 2 == 0 ? 0.4f : 1.8f;
+                    buf.setSample (ch, i, level * (2.0f * rng.nextFloat() - 1.0f) * (i % 997 == 0 ? 4.0f : 1.0f));
+                }
+            buf.setSample (0, 5000, std::numeric_limits<float>::infinity());
+            buf.setSample (c.channels - 1, 7001, std::numeric_limits<float>::quiet_NaN());
+            auto expected = buf;
+
+            for (int start = 0; start < length; start += block)
+            {
+                const int n = juce::jmin (block, length - start);
+                juce::dsp::AudioBlock<float> b (buf);
+                auto sub = b.getSubBlock ((size_t) start, (size_t) n);
+                juce::dsp::ProcessContextReplacing<float> ctx (sub);
+                ctx.isBypassed = c.bypass;
+                limiter.process (ctx);
+                plain.process (expected.getWritePointer (0) + start,
+                               c.channels > 1 ? expected.getWritePointer (1) + start : nullptr, n, ! c.bypass);
+            }
+
+            int firstDiff = -1;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < length && firstDiff < 0; ++i)
+                {
+                    const float a = buf.getSample (ch, i), e = expected.getSample (ch, i);
+                    if (! (a == e || (std::isnan (a) && std::isnan (e))))
+                        firstDiff = i;
+                }
+            EXPECT_EQ (firstDiff, -1);
+        }
 }
