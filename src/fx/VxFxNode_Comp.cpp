@@ -202,6 +202,12 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     // input as the dry signal; otherwise the dry signal is copied first.
     const bool fused = numChannels <= 2 && ! makeup.isSmoothing() && ! wetGain.isSmoothing()
                        && ! dryGain.isSmoothing();
+    if (fused && numSamples < 8)
+    {
+        processShortFused (block);
+        return;
+    }
+
     Block dry;
     if (! fused)
         dry = captureDry (dryBuffer, block);
@@ -288,6 +294,49 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
 
     block.multiplyBy (makeup);
     mixInDry (block, dry, wetGain, dryGain);
+}
+
+// The same steps sample by sample, for blocks too short to pay for the passes above.
+void VxFxNode_Comp::processShortFused (juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numSamples = (int) block.getNumSamples();
+    const bool stereo = block.getNumChannels() == 2;
+    auto* left = block.getChannelPointer (0);
+    auto* right = stereo ? block.getChannelPointer (1) : nullptr;
+
+    const float mk = makeup.getTargetValue();
+    const float wg = wetGain.getTargetValue(), dg = dryGain.getTargetValue();
+    const bool wetOnly = wg >= 1.0f;
+    float e = env, g = gainState;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto d = stereo ? juce::jmax (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
+        e = d >= e ? d : d + (e - d) * detectorCoeff;
+        const auto shaped = powPositiveInline (e, exponent) * kneeFactor;
+        const auto target = e > threshold ? shaped : 1.0f;
+        if (! stereo && e < 1.0e-10f)
+            e = 0.0f;
+
+        const auto c = target < g ? attackCoeff : releaseCoeff;
+        g = target + (g - target) * c;
+
+        if (wetOnly)
+        {
+            left[i] = (left[i] * g) * mk;
+            if (stereo)
+                right[i] = (right[i] * g) * mk;
+        }
+        else
+        {
+            left[i] = ((left[i] * g) * mk) * wg + left[i] * dg;
+            if (stereo)
+                right[i] = ((right[i] * g) * mk) * wg + right[i] * dg;
+        }
+    }
+
+    gainState = g;
+    env = stereo && std::abs (e) <= 1.0e-8f ? 0.0f : e;
 }
 
 void VxFxNode_Comp::processInPlace (juce::dsp::AudioBlock<float>& block) noexcept

@@ -32,6 +32,7 @@ private:
     void pullParameters() noexcept;
     void updateCoefficients() noexcept;
     void processChunk (juce::dsp::AudioBlock<float>& block) noexcept;
+    void processShortFused (juce::dsp::AudioBlock<float>& block) noexcept;
     void processInPlace (juce::dsp::AudioBlock<float>& block) noexcept override;
 
     // Written by whichever thread changes a parameter, read by the audio thread once per block.

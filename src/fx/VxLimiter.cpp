@@ -214,6 +214,18 @@ void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noe
             continue;
 
         auto& ring = delayLine[(size_t) c];
+        if (n < 8)
+        {
+            for (int i = 0; i < n; ++i)
+                ring[(size_t) ((w + i) & mask)] = x[i];
+            for (int i = 0; i < n; ++i)
+            {
+                const auto y = ring[(size_t) ((r + i) & mask)];
+                x[i] = applyGain ? juce::jlimit (-thr, thr, y * gains[i]) : y;
+            }
+            continue;
+        }
+
         const int first = juce::jmin (n, ringSize - w);
         std::copy (x, x + first, ring.data() + w);
         std::copy (x + first, x + n, ring.data());

@@ -144,6 +144,34 @@ void VxReverb_DattoroTank::process (const float* inL, const float* inR, float* o
     float sL = damping.state[0], sR = damping.state[1];
     float toL = crossToLeft, toR = crossToRight;
 
+    // Short blocks sample by sample: the stretches below would cost more to set up than they save.
+    if (numSamples < shortBlock)
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float aL = modApfL.processSample (inL[i] + toL);
+            const float aR = modApfR.processSample (inR[i] + toR);
+            const float dL = delayL.processSample (aL);
+            const float dR = delayR.processSample (aR);
+
+            const float lL = VxOnePoleTpt::step (dL, sL, g);
+            const float lR = VxOnePoleTpt::step (dR, sR, g);
+
+            const float bL = apfL.processSample (k * lL);
+            const float bR = apfR.processSample (k * lR);
+            toR = k * bL;
+            toL = k * bR;
+            outL[i] = bL;
+            outR[i] = bR;
+        }
+
+        damping.state[0] = sL;
+        damping.state[1] = sR;
+        crossToLeft = toL;
+        crossToRight = toR;
+        return;
+    }
+
     // The tank runs in stretches no longer than any of its delays: within one, every delayed value was
     // written before the stretch, so each element does its whole stretch at once. The arithmetic and its
     // order per sample are those of the sample-by-sample loop:

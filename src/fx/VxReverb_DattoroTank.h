@@ -136,6 +136,13 @@ public:
     // read before it is written, so the loop has no dependence from sample to sample.
     void process (T* data, int numSamples) noexcept
     {
+        if (numSamples < 8)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                data[i] = processSample (data[i]);
+            return;
+        }
+
         const T g = gain;
 
         while (numSamples > 0)
@@ -260,11 +267,24 @@ public:
 
     void finishRun (const T* in, T* out, int n) noexcept
     {
-        for (int i = 1; i < n; ++i)
+        // The phase only wraps every few seconds: step without the check, and only when the steps reached 1
+        // do them again with it (float steps never go down, so ending below 1 means no step reached it).
         {
-            phase += phaseInc;
-            if (phase >= T (1))
-                phase -= T (1);
+            T ph = phase;
+            for (int i = 1; i < n; ++i)
+                ph += phaseInc;
+
+            if (ph >= T (1))
+            {
+                ph = phase;
+                for (int i = 1; i < n; ++i)
+                {
+                    ph += phaseInc;
+                    if (ph >= T (1))
+                        ph -= T (1);
+                }
+            }
+            phase = ph;
         }
         countdown -= n - 1;
 
@@ -375,6 +395,7 @@ public:
     VxNoFbDelay<float> delayL, delayR;
     APF_For_Reverb<float> apfL, apfR;
 
+    static constexpr int shortBlock = 16;
     static constexpr int modApfLenL = 688, delayLenL = 353, apfLenL = 1800;
     static constexpr int modApfLenR = 908, delayLenR = 266, apfLenR = 2656;
 
