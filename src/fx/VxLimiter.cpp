@@ -1,5 +1,7 @@
 #include "fx/VxLimiter.h"
 
+#include <emmintrin.h>
+
 EnvDetectorForLimiter::EnvDetectorForLimiter (float timeConstant, float sampleRate)
     : sr (sampleRate > 0.0f ? sampleRate : 44100.0f), tc (timeConstant)
 {
@@ -131,19 +133,34 @@ void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noe
     const float thr = threshold;
     float peaks[piece], gains[piece];
 
-    // Non-finite input is passed on but ignored by the detector.
-    constexpr auto largest = std::numeric_limits<float>::max();
-    for (int i = 0; i < n; ++i)
+    // Non-finite input is passed on but ignored by the detector. A non-finite magnitude counts as 0, and
+    // the largest of the threshold and the magnitudes is the same whatever the order of the comparisons.
     {
-        const auto a = std::abs (ch0[i]);
-        peaks[i] = (a <= largest && thr < a) ? a : thr;
-    }
-    if (ch1 != nullptr)
-        for (int i = 0; i < n; ++i)
+        const auto lo = _mm_set1_ps (thr);
+        const auto largest = _mm_set1_ps (std::numeric_limits<float>::max());
+        const auto absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
         {
-            const auto a = std::abs (ch1[i]);
-            peaks[i] = (a <= largest && peaks[i] < a) ? a : peaks[i];
+            const auto a0 = _mm_and_ps (_mm_loadu_ps (ch0 + i), absMask);
+            auto p = _mm_max_ps (lo, _mm_and_ps (a0, _mm_cmple_ps (a0, largest)));
+            if (ch1 != nullptr)
+            {
+                const auto a1 = _mm_and_ps (_mm_loadu_ps (ch1 + i), absMask);
+                p = _mm_max_ps (p, _mm_and_ps (a1, _mm_cmple_ps (a1, largest)));
+            }
+            _mm_storeu_ps (peaks + i, p);
         }
+        for (; i < n; ++i)
+        {
+            auto p = thr;
+            if (std::isfinite (ch0[i]))
+                p = juce::jmax (p, std::abs (ch0[i]));
+            if (ch1 != nullptr && std::isfinite (ch1[i]))
+                p = juce::jmax (p, std::abs (ch1[i]));
+            peaks[i] = p;
+        }
+    }
 
     // The detector, sample by sample with its state in locals.
     {
@@ -239,8 +256,16 @@ void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noe
 
             if (applyGain)
             {
-                // Rounding of the running mean must not lift a peak past the ceiling.
-                for (int i = 0; i < m; ++i)
+                // Rounding of the running mean must not lift a peak past the ceiling. The clamp as
+                // max (-thr, v) then min (thr, v) in this operand order passes NaN on, like jlimit.
+                const auto lo = _mm_set1_ps (-thr), hi = _mm_set1_ps (thr);
+                int i = 0;
+                for (; i + 4 <= m; i += 4)
+                {
+                    const auto v = _mm_mul_ps (_mm_loadu_ps (y + i), _mm_loadu_ps (gains + done + i));
+                    _mm_storeu_ps (out + done + i, _mm_min_ps (hi, _mm_max_ps (lo, v)));
+                }
+                for (; i < m; ++i)
                     out[done + i] = juce::jlimit (-thr, thr, y[i] * gains[done + i]);
             }
             else

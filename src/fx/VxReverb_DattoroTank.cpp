@@ -177,18 +177,15 @@ void VxReverb_DattoroTank::process (const float* inL, const float* inR, float* o
     // order per sample are those of the sample-by-sample loop:
     //   aL = modApfL (inL + toL); dL = delayL (aL); lL = damp (dL); bL = apfL (k lL); toR = k bL; outL = bL
     // (and mirrored), where toL and toR carry over to the next sample.
-    constexpr int piece = 64;
-    const int fixedLimit = std::min ({ piece, delayL.getLength(), delayR.getLength(), apfL.getLength(),
-                                       apfR.getLength() });
+    constexpr int piece = 256;
+    const int limit = std::min ({ piece, delayL.getLength(), delayR.getLength(), apfL.getLength(),
+                                  apfR.getLength(), modApfL.getMinimumDelay(), modApfR.getMinimumDelay() });
     float dL[piece], dR[piece], xL[piece], xR[piece], aL[piece], aR[piece];
 
     int done = 0;
     while (done < numSamples)
     {
-        const int runL = modApfL.beginRun();
-        const int runR = modApfR.beginRun();
-        const int n = std::max (1, std::min ({ numSamples - done, fixedLimit, runL, runR,
-                                               modApfL.getCurrentDelay(), modApfR.getCurrentDelay() }));
+        const int n = std::min (numSamples - done, limit);
 
         delayL.peekBlock (dL, n);
         delayR.peekBlock (dR, n);
@@ -212,8 +209,8 @@ void VxReverb_DattoroTank::process (const float* inL, const float* inR, float* o
         toL = k * dR[n - 1];
         toR = k * dL[n - 1];
 
-        modApfL.finishRun (xL, aL, n);
-        modApfR.finishRun (xR, aR, n);
+        modApfL.processBlock (xL, aL, n);
+        modApfR.processBlock (xR, aR, n);
         delayL.pushBlock (aL, n);
         delayR.pushBlock (aR, n);
 

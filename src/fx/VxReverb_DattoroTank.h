@@ -210,6 +210,8 @@ public:
         countdown = 0;
         intDelay = std::max (1, length - 16);
         fraction = T (0);
+        // The LFO's value is at least 0, so the delay never goes below base x rate.
+        minimumDelay = juce::jlimit (1, (int) ring.size() - 2, (int) std::floor (base * rate));
     }
 
     void reset()
@@ -248,46 +250,76 @@ public:
         return d - gain * w;
     }
 
-    // Block form of processSample in two steps. beginRun steps the LFO for the next sample (moving the delay
-    // when due) and returns how many samples, that one included, keep the current delay; finishRun then
-    // processes n of them (1 <= n <= that count and n <= the current delay, so every read is of a sample
-    // written before the run).
-    int beginRun() noexcept
+    // Block form of processSample for n samples, n at most getMinimumDelay(): every read is then of a sample
+    // written before the block, so the reads and the writes each run as plain loops. The LFO still moves
+    // the delay every 64 samples, as sample by sample.
+    void processBlock (const T* in, T* out, int n) noexcept
     {
-        phase += phaseInc;
-        if (phase >= T (1))
-            phase -= T (1);
+        while (n > 0)
+        {
+            phase += phaseInc;
+            if (phase >= T (1))
+                phase -= T (1);
 
-        const int before = countdown--;
-        if (before <= 1)
-            updateDelay();
+            const int before = countdown--;
+            if (before <= 1)
+                updateDelay();
 
-        return std::max (1, countdown);
+            // This sample and the following ones that keep the delay.
+            const int run = std::min (n, std::max (1, countdown));
+            stepPhase (run - 1);
+            countdown -= run - 1;
+            processRun (in, out, run);
+            in += run;
+            out += run;
+            n -= run;
+        }
     }
 
-    void finishRun (const T* in, T* out, int n) noexcept
+    // The smallest delay the LFO can reach.
+    int getMinimumDelay() const noexcept { return minimumDelay; }
+
+    int getLength() const noexcept { return length; }
+    int getRingSize() const noexcept { return (int) ring.size(); }
+    int getCurrentDelay() const noexcept { return intDelay; }
+    T getPhase() const noexcept { return phase; }
+
+private:
+    static constexpr int runPiece = 64;
+
+    // The phase only wraps every few seconds: step without the check, and only when the steps reached 1
+    // do them again with it (float steps never go down, so ending below 1 means no step reached it).
+    void stepPhase (int steps) noexcept
     {
-        // The phase only wraps every few seconds: step without the check, and only when the steps reached 1
-        // do them again with it (float steps never go down, so ending below 1 means no step reached it).
+        const T inc = phaseInc;
+        T ph = phase;
+        int i = 0;
+        for (; i + 4 <= steps; i += 4)
         {
-            T ph = phase;
-            for (int i = 1; i < n; ++i)
-                ph += phaseInc;
-
-            if (ph >= T (1))
-            {
-                ph = phase;
-                for (int i = 1; i < n; ++i)
-                {
-                    ph += phaseInc;
-                    if (ph >= T (1))
-                        ph -= T (1);
-                }
-            }
-            phase = ph;
+            ph += inc;
+            ph += inc;
+            ph += inc;
+            ph += inc;
         }
-        countdown -= n - 1;
+        for (; i < steps; ++i)
+            ph += inc;
 
+        if (ph >= T (1))
+        {
+            ph = phase;
+            for (i = 0; i < steps; ++i)
+            {
+                ph += inc;
+                if (ph >= T (1))
+                    ph -= T (1);
+            }
+        }
+        phase = ph;
+    }
+
+    // n samples with the current delay, all reads of samples written before.
+    void processRun (const T* in, T* out, int n) noexcept
+    {
         const int size = (int) ring.size();
         const T g = gain, fr = fraction;
 
@@ -331,14 +363,6 @@ public:
         }
     }
 
-    int getLength() const noexcept { return length; }
-    int getRingSize() const noexcept { return (int) ring.size(); }
-    int getCurrentDelay() const noexcept { return intDelay; }
-    T getPhase() const noexcept { return phase; }
-
-private:
-    static constexpr int runPiece = 64;
-
     void updateDelay() noexcept
     {
         const double rate = std::max (1000.0, sampleRate);
@@ -363,6 +387,7 @@ private:
     T phaseInc = T (0);
     int countdown = 0;
     int intDelay = 1;
+    int minimumDelay = 1;
     T fraction = T (0);
     juce::dsp::LookupTableTransform<T> lfoTable;
 };
