@@ -73,51 +73,50 @@ void Vandra_MainOutProc::reset()
 
 void Vandra_MainOutProc::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    if (buffer.getNumChannels() == 0 || buffer.getNumSamples() == 0)
+    const int numChannels = buffer.getNumChannels();
+    const int total = buffer.getNumSamples();
+    if (numChannels == 0 || total == 0)
         return;
 
     applyTargets();
     buffer.setNotClear();
 
-    juce::dsp::AudioBlock<float> block (buffer);
-    juce::dsp::ProcessContextReplacing<float> ctx (block);
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    width.process (channels, numChannels, total, false);
 
-    width.process (ctx);
-
-    // The gains keep their per-sample ramp values on the stack, so large blocks go through in pieces.
-    const auto total = block.getNumSamples();
-    const auto chunk = (size_t) juce::jlimit (1, 8192, (int) spec.maximumBlockSize);
-    const auto bypassLimiter = ! limiterOn.load();
-    for (size_t start = 0; start < total; start += chunk)
+    // Large blocks go through in pieces of the prepared size.
+    const int chunk = juce::jlimit (1, 8192, (int) spec.maximumBlockSize);
+    const bool bypassLimiter = ! limiterOn.load();
+    for (int start = 0; start < total; start += chunk)
     {
-        auto sub = block.getSubBlock (start, juce::jmin (chunk, total - start));
-        juce::dsp::ProcessContextReplacing<float> subCtx (sub);
-        applyGain (gain, subCtx);
-
-        juce::dsp::ProcessContextReplacing<float> limiterCtx (sub);
-        limiterCtx.isBypassed = bypassLimiter;
-        limiter.process (limiterCtx);
-
-        applyGain (level, subCtx);
+        const int n = juce::jmin (chunk, total - start);
+        applyGain (gain, channels, numChannels, start, n);
+        limiter.process (channels[0] + start, numChannels > 1 ? channels[1] + start : nullptr, n, bypassLimiter);
+        applyGain (level, channels, numChannels, start, n);
     }
 }
 
-void Vandra_MainOutProc::applyGain (juce::dsp::Gain<float>& g, const juce::dsp::ProcessContextReplacing<float>& ctx) noexcept
+void Vandra_MainOutProc::applyGain (juce::dsp::Gain<float>& g, float* const* channels, int numChannels, int start,
+                                    int n) noexcept
 {
-    // At rest the gain's every step is its target: one plain multiply (the same products).
-    if (g.isSmoothing())
+    if (! g.isSmoothing())
     {
-        g.process (ctx);
+        // At rest every step of the ramp is its target: one plain multiply (the same products).
+        const auto value = g.getGainLinear();
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* x = channels[c] + start;
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * value;
+        }
         return;
     }
 
-    const auto value = g.getGainLinear();
-    auto& block = ctx.getOutputBlock();
-    const auto n = block.getNumSamples();
-    for (size_t c = 0; c < block.getNumChannels(); ++c)
+    // While it glides, one ramp step per sample for all channels (processSample (1) is that step's gain).
+    for (int i = 0; i < n; ++i)
     {
-        auto* x = block.getChannelPointer (c);
-        for (size_t i = 0; i < n; ++i)
-            x[i] = x[i] * value;
+        const auto step = g.processSample (1.0f);
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][start + i] *= step;
     }
 }

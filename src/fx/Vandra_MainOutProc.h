@@ -31,7 +31,8 @@ public:
 
 private:
     void applyTargets();
-    static void applyGain (juce::dsp::Gain<float>& g, const juce::dsp::ProcessContextReplacing<float>& ctx) noexcept;
+    static void applyGain (juce::dsp::Gain<float>& g, float* const* channels, int numChannels, int start,
+                           int n) noexcept;
 
     Width<float> width;
     juce::dsp::Gain<float> gain;

@@ -230,14 +230,22 @@ void VxFxNode_Comp::processChunk (juce::dsp::AudioBlock<float>& block) noexcept
     {
         float e = env;
         const float coeff = detectorCoeff;
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto d = level[i];
-            e = d >= e ? d : d + (e - d) * coeff;
-            level[i] = e;
-            if (! stereo && e < 1.0e-10f)
-                e = 0.0f;
-        }
+        if (stereo)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto d = level[i];
+                e = d >= e ? d : d + (e - d) * coeff;
+                level[i] = e;
+            }
+        else
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const auto d = level[i];
+                e = d >= e ? d : d + (e - d) * coeff;
+                level[i] = e;
+                if (e < 1.0e-10f)
+                    e = 0.0f;
+            }
         env = e;
     }
 

@@ -88,6 +88,9 @@ void VxFxNode_Reverb::parameterChanged (const juce::String& id, float value)
 
 void VxFxNode_Reverb::applyPending()
 {
+    if (pending.load (std::memory_order_relaxed) == 0)
+        return;
+
     const auto bits = pending.exchange (0);
     if ((bits & pendingMix) != 0)
         mixTarget.applyTo (dryGain, wetGain);

@@ -107,16 +107,27 @@ void VxLimiter::process (const juce::dsp::ProcessContextReplacing<float>& contex
 {
     auto& block = context.getOutputBlock();
     const auto numChannels = juce::jmin (block.getNumChannels(), delayLine.size());
-    if (numChannels == 0 || threshold <= 0.0f)
+    if (numChannels == 0)
+        return;
+
+    process (block.getChannelPointer (0), numChannels > 1 ? block.getChannelPointer (1) : nullptr,
+             (int) block.getNumSamples(), context.isBypassed);
+}
+
+void VxLimiter::process (float* ch0, float* ch1, int total, bool bypassed) noexcept
+{
+    if (ch0 == nullptr || threshold <= 0.0f)
         return;
 
     // A state left non-finite starts again at unity rather than with a jump in gain.
     if (! std::isfinite (env) || ! std::isfinite (gainSum) || env < threshold)
         resetDetector();
 
-    float* ch0 = block.getChannelPointer (0);
-    float* ch1 = numChannels > 1 ? block.getChannelPointer (1) : nullptr;
-    const auto total = (int) block.getNumSamples();
+    if (total < 8)
+    {
+        processShort (ch0, ch1, total, ! bypassed);
+        return;
+    }
 
     // Pieces short enough that writing a piece into the delay ring never overwrites a sample the same
     // piece still has to read.
@@ -124,8 +135,87 @@ void VxLimiter::process (const juce::dsp::ProcessContextReplacing<float>& contex
     for (int start = 0; start < total; start += pieceLength)
     {
         const int n = juce::jmin (pieceLength, total - start);
-        processPiece (ch0 + start, ch1 != nullptr ? ch1 + start : nullptr, n, ! context.isBypassed);
+        processPiece (ch0 + start, ch1 != nullptr ? ch1 + start : nullptr, n, ! bypassed);
     }
+}
+
+// Short blocks: the same steps sample by sample, without the set-up of the passes.
+void VxLimiter::processShort (float* ch0, float* ch1, int n, bool applyGain) noexcept
+{
+    const float thr = threshold;
+    const auto release = releaseEnv.getCoef();
+    const auto window = attackSamples + 1;
+    const auto oldest = (juce::int64) window;
+    float e = env;
+    int head = peakHead, count = peakCount, gIdx = gainIdx, away = notUnity, w = writeIdx;
+    double sum = gainSum;
+    juce::int64 now = sampleCount;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto x0 = ch0[i];
+        const auto x1 = ch1 != nullptr ? ch1[i] : 0.0f;
+
+        auto p = thr;
+        if (std::isfinite (x0))
+            p = juce::jmax (p, std::abs (x0));
+        if (std::isfinite (x1))
+            p = juce::jmax (p, std::abs (x1));
+
+        while (count > 0 && peakVal[(size_t) ((head + count - 1) & mask)] <= p)
+            --count;
+        const auto slot = (size_t) ((head + count) & mask);
+        peakPos[slot] = now;
+        peakVal[slot] = p;
+        ++count;
+
+        while (peakPos[(size_t) head] <= now - oldest)
+        {
+            head = (head + 1) & mask;
+            --count;
+        }
+        const auto held = peakVal[(size_t) head];
+        ++now;
+
+        e = held >= e ? held : held + (e - held) * release;
+
+        const auto target = thr / e;
+        const auto old = gainRing[(size_t) gIdx];
+        gainRing[(size_t) gIdx] = target;
+        gIdx = gIdx + 1 >= window ? 0 : gIdx + 1;
+        sum += (double) target - (double) old;
+        away += (target != 1.0f ? 1 : 0) - (old != 1.0f ? 1 : 0);
+        if (away == 0)
+            sum = (double) window;
+        const auto gain = away == 0 ? 1.0f : juce::jmin (1.0f, (float) (sum / (double) window));
+
+        const auto r = (size_t) ((w - attackSamples) & mask);
+        auto y0 = delayLine[0][r];
+        auto y1 = delayLine[1][r];
+        delayLine[0][(size_t) w] = x0;
+        if (ch1 != nullptr)
+            delayLine[1][(size_t) w] = x1;
+        w = (w + 1) & mask;
+
+        if (applyGain)
+        {
+            y0 = juce::jlimit (-thr, thr, y0 * gain);
+            y1 = juce::jlimit (-thr, thr, y1 * gain);
+        }
+
+        ch0[i] = y0;
+        if (ch1 != nullptr)
+            ch1[i] = y1;
+    }
+
+    env = e;
+    peakHead = head;
+    peakCount = count;
+    gainIdx = gIdx;
+    notUnity = away;
+    gainSum = sum;
+    sampleCount = now;
+    writeIdx = w;
 }
 
 void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noexcept

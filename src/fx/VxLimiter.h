@@ -54,6 +54,9 @@ public:
     void reset();
     void process (const juce::dsp::ProcessContextReplacing<float>& context);
 
+    // The same on one or two channels (ch1 may be null).
+    void process (float* ch0, float* ch1, int numSamples, bool bypassed) noexcept;
+
     int getAttackSamples() const noexcept { return attackSamples; }
     float getThreshold() const noexcept { return threshold; }
     float getAttackCoef() const noexcept { return attackEnv.getCoef(); }
@@ -64,6 +67,7 @@ private:
     void initialize();
     void resetDetector();
     void processPiece (float* ch0, float* ch1, int n, bool applyGain) noexcept;
+    void processShort (float* ch0, float* ch1, int n, bool applyGain) noexcept;
 
     static constexpr int piece = 256;
 

@@ -73,7 +73,7 @@ void VxReverb_DattoroDiffuser::processBlock (const juce::dsp::ProcessContextRepl
 
 void VxReverb_DattoroDiffuser::process (float* data, int n) noexcept
 {
-    if (preChanged.exchange (false))
+    if (preChanged.load (std::memory_order_relaxed) && preChanged.exchange (false))
         preRamp.setTargetValue (preTarget.load());
 
     // The pre-delay's exponential only runs while its ramp moves.

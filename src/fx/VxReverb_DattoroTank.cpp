@@ -1,5 +1,7 @@
 #include "fx/VxReverb_DattoroTank.h"
 
+#include <xmmintrin.h>
+
 VxReverb_DattoroTank::VxReverb_DattoroTank()
 {
     modApfL.setGain (0.7f);
@@ -85,10 +87,11 @@ void VxReverb_DattoroTank::setDamp (float v)
 
 void VxReverb_DattoroTank::applyPending()
 {
-    if (decayChanged.exchange (false))
+    // A plain read first: the locked exchange only when a value came in.
+    if (decayChanged.load (std::memory_order_relaxed) && decayChanged.exchange (false))
         decay.setTargetValue (decayTarget.load());
 
-    if (dampChanged.exchange (false))
+    if (dampChanged.load (std::memory_order_relaxed) && dampChanged.exchange (false))
     {
         dampControl.setTargetValue (dampTarget.load());
         // Also when the ramp had no length yet (before prepare) and jumped: the cutoff must follow.
@@ -190,10 +193,22 @@ void VxReverb_DattoroTank::process (const float* inL, const float* inR, float* o
         delayL.peekBlock (dL, n);
         delayR.peekBlock (dR, n);
 
-        for (int i = 0; i < n; ++i)
+        // The damping low-pass (VxOnePoleTpt::step) for both halves at once, left and right in two lanes.
         {
-            dL[i] = k * VxOnePoleTpt::step (dL[i], sL, g);
-            dR[i] = k * VxOnePoleTpt::step (dR[i], sR, g);
+            const auto gv = _mm_set1_ps (g), kv = _mm_set1_ps (k);
+            auto sv = _mm_setr_ps (sL, sR, 0.0f, 0.0f);
+            for (int i = 0; i < n; ++i)
+            {
+                const auto x = _mm_unpacklo_ps (_mm_load_ss (dL + i), _mm_load_ss (dR + i));
+                const auto v = _mm_mul_ps (_mm_sub_ps (x, sv), gv);
+                const auto y = _mm_add_ps (v, sv);
+                sv = _mm_add_ps (y, v);
+                const auto out = _mm_mul_ps (kv, y);
+                _mm_store_ss (dL + i, out);
+                _mm_store_ss (dR + i, _mm_shuffle_ps (out, out, _MM_SHUFFLE (1, 1, 1, 1)));
+            }
+            sL = _mm_cvtss_f32 (sv);
+            sR = _mm_cvtss_f32 (_mm_shuffle_ps (sv, sv, _MM_SHUFFLE (1, 1, 1, 1)));
         }
 
         apfL.process (dL, n);   // now bL

@@ -27,21 +27,33 @@ public:
 
     void process (const juce::dsp::ProcessContextReplacing<SampleType>& context)
     {
+        auto& block = context.getOutputBlock();
+        SampleType* channels[2] = { nullptr, nullptr };
+        const auto numChannels = (int) block.getNumChannels();
+        for (int c = 0; c < juce::jmin (2, numChannels); ++c)
+            channels[c] = block.getChannelPointer ((size_t) c);
+        process (channels, numChannels, (int) block.getNumSamples(), context.isBypassed);
+    }
+
+    void process (SampleType* const* channels, int numChannels, int n, bool bypassed) noexcept
+    {
         ramp.applyTarget();
         const auto w = ramp.getNextValue();
-        midCoef = (SampleType) 1 / (SampleType) juce::jmax (2.0f, w + 1.0f);
-        sideCoef = midCoef * (SampleType) w;
+        if (w != lastWidth)
+        {
+            lastWidth = w;
+            midCoef = (SampleType) 1 / (SampleType) juce::jmax (2.0f, w + 1.0f);
+            sideCoef = midCoef * (SampleType) w;
+        }
 
-        auto& block = context.getOutputBlock();
-        if (w == 1.0f || block.getNumChannels() != 2 || context.isBypassed)
+        if (w == 1.0f || numChannels != 2 || bypassed)
             return;
 
-        const auto n = block.getNumSamples();
-        auto* l = block.getChannelPointer (0);
-        auto* r = block.getChannelPointer (1);
+        auto* l = channels[0];
+        auto* r = channels[1];
         const auto mc = midCoef, sc = sideCoef;
 
-        for (size_t i = 0; i < n; ++i)
+        for (int i = 0; i < n; ++i)
         {
             const auto mid = (l[i] + r[i]) * mc;
             const auto side = (r[i] - l[i]) * sc;
@@ -56,4 +68,5 @@ public:
 
 private:
     VxSharedRamp ramp { 1.0f };
+    float lastWidth = -1.0f;   // the width midCoef and sideCoef belong to (none yet)
 };
