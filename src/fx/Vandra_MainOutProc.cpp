@@ -71,6 +71,35 @@ void Vandra_MainOutProc::reset()
     limiter.reset();
 }
 
+inline void Vandra_MainOutProc::applyGain (juce::dsp::Gain<float>& g, float* const* channels, int numChannels, int start,
+                                    int n) noexcept
+{
+    if (! g.isSmoothing())
+    {
+        // At rest every step of the ramp is its target: one plain multiply (the same products).
+        // x * 1 is x for every float, NaN included.
+        const auto value = g.getGainLinear();
+        if (value == 1.0f)
+            return;
+
+        for (int c = 0; c < numChannels; ++c)
+        {
+            auto* x = channels[c] + start;
+            for (int i = 0; i < n; ++i)
+                x[i] = x[i] * value;
+        }
+        return;
+    }
+
+    // While it glides, one ramp step per sample for all channels (processSample (1) is that step's gain).
+    for (int i = 0; i < n; ++i)
+    {
+        const auto step = g.processSample (1.0f);
+        for (int c = 0; c < numChannels; ++c)
+            channels[c][start + i] *= step;
+    }
+}
+
 void Vandra_MainOutProc::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     const int numChannels = buffer.getNumChannels();
@@ -96,27 +125,3 @@ void Vandra_MainOutProc::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     }
 }
 
-void Vandra_MainOutProc::applyGain (juce::dsp::Gain<float>& g, float* const* channels, int numChannels, int start,
-                                    int n) noexcept
-{
-    if (! g.isSmoothing())
-    {
-        // At rest every step of the ramp is its target: one plain multiply (the same products).
-        const auto value = g.getGainLinear();
-        for (int c = 0; c < numChannels; ++c)
-        {
-            auto* x = channels[c] + start;
-            for (int i = 0; i < n; ++i)
-                x[i] = x[i] * value;
-        }
-        return;
-    }
-
-    // While it glides, one ramp step per sample for all channels (processSample (1) is that step's gain).
-    for (int i = 0; i < n; ++i)
-    {
-        const auto step = g.processSample (1.0f);
-        for (int c = 0; c < numChannels; ++c)
-            channels[c][start + i] *= step;
-    }
-}

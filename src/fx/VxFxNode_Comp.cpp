@@ -321,8 +321,7 @@ void VxFxNode_Comp::processShortFused (juce::dsp::AudioBlock<float>& block) noex
     {
         const auto d = stereo ? juce::jmax (std::abs (left[i]), std::abs (right[i])) : std::abs (left[i]);
         e = d >= e ? d : d + (e - d) * detectorCoeff;
-        const auto shaped = powPositiveInline (e, exponent) * kneeFactor;
-        const auto target = e > threshold ? shaped : 1.0f;
+        const auto target = e > threshold ? powPositiveInline (e, exponent) * kneeFactor : 1.0f;
         if (! stereo && e < 1.0e-10f)
             e = 0.0f;
 
