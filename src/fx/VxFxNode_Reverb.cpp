@@ -126,13 +126,15 @@ void VxFxNode_Reverb::processChunk (juce::dsp::AudioBlock<float>& block)
     // lives in its own buffer, so the block itself stays the dry signal until the mix.
     auto* wetL = wetBuffer.getWritePointer (0);
     auto* wetR = wetBuffer.getWritePointer (1);
-    std::copy (block.getChannelPointer (0), block.getChannelPointer (0) + n, wetL);
+    const auto* in = block.getChannelPointer (0);
+    for (int i = 0; i < n; ++i)
+        wetL[i] = in[i];
     diffuser.process (wetL, n);
     tank.process (wetL, wetL, wetL, wetR, n);
 
     float* wet[2] = { wetL, wetR };
 
-    if (! (dryGain.isSmoothing() || wetGain.isSmoothing() || outGain.isSmoothing()))
+    if (n >= 8 && ! (dryGain.isSmoothing() || wetGain.isSmoothing() || outGain.isSmoothing()))
     {
         const float dg = dryGain.getTargetValue(), wg = wetGain.getTargetValue(), og = outGain.getTargetValue();
 
