@@ -252,14 +252,16 @@ void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noe
         }
     }
 
-    // The detector, sample by sample with its state in locals.
+    // The detector, sample by sample with its state in locals: the largest peak of the window and the
+    // envelope. What follows from the envelope is done in passes around a short serial loop.
+    const auto window = attackSamples + 1;
+    float targets[ringSize + piece];   // the window's earlier targets (oldest first), then this piece's
+    float* newTargets = targets + window;
     {
         const auto release = releaseEnv.getCoef();
-        const auto window = attackSamples + 1;
         const auto oldest = (juce::int64) window;
         float e = env;
-        int head = peakHead, count = peakCount, gIdx = gainIdx, away = notUnity;
-        double sum = gainSum;
+        int head = peakHead, count = peakCount;
         juce::int64 now = sampleCount;
 
         for (int i = 0; i < n; ++i)
@@ -284,29 +286,63 @@ void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noe
 
             // The envelope rises at once to the held peak and releases towards it, never below it.
             e = held >= e ? held : held + (e - held) * release;
-
-            // Averaging the target over the window makes every term at most the gain the outgoing sample
-            // needs, so the ceiling holds while the gain glides over the look-ahead.
-            const auto target = thr / e;
-            const auto old = gainRing[(size_t) gIdx];
-            gainRing[(size_t) gIdx] = target;
-            gIdx = gIdx + 1 >= window ? 0 : gIdx + 1;
-            sum += (double) target - (double) old;
-            away += (target != 1.0f ? 1 : 0) - (old != 1.0f ? 1 : 0);
-            if (away == 0)
-                sum = (double) window;
-            gains[i] = away == 0 ? 1.0f : juce::jmin (1.0f, (float) (sum / (double) window));
+            newTargets[i] = e;
         }
 
         heldPeak = peakVal[(size_t) head];
         env = e;
         peakHead = head;
         peakCount = count;
-        gainIdx = gIdx;
-        notUnity = away;
-        gainSum = sum;
         sampleCount = now;
     }
+
+    // Averaging the target over the window makes every term at most the gain the outgoing sample needs, so
+    // the ceiling holds while the gain glides over the look-ahead. The window's targets in order, oldest
+    // first: target i leaves the window as target i + window comes in.
+    {
+        const int g0 = gainIdx;
+        std::copy (gainRing.data() + g0, gainRing.data() + window, targets);
+        std::copy (gainRing.data(), gainRing.data() + g0, targets + (window - g0));
+    }
+
+    for (int i = 0; i < n; ++i)
+        newTargets[i] = thr / newTargets[i];
+
+    double delta[piece], sums[piece];
+    int changes[piece], aways[piece];
+    for (int i = 0; i < n; ++i)
+    {
+        const auto target = newTargets[i], old = targets[i];
+        delta[i] = (double) target - (double) old;
+        changes[i] = (target != 1.0f ? 1 : 0) - (old != 1.0f ? 1 : 0);
+    }
+
+    {
+        double sum = gainSum;
+        int away = notUnity;
+        const auto full = (double) window;
+        for (int i = 0; i < n; ++i)
+        {
+            sum += delta[i];
+            away += changes[i];
+            if (away == 0)
+                sum = full;
+            sums[i] = sum;
+            aways[i] = away;
+        }
+        gainSum = sum;
+        notUnity = away;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const auto mean = (float) (sums[i] / (double) window);
+        gains[i] = aways[i] == 0 ? 1.0f : juce::jmin (1.0f, mean);
+    }
+
+    // The window's targets back into the ring, oldest first.
+    std::copy (targets + n, targets + n + window, gainRing.data());
+    gainIdx = 0;
 
     // The delay: the piece goes into the ring first, then the outputs are read attackSamples behind.
     const int w = writeIdx;
