@@ -61,9 +61,22 @@ public:
     // cleared, so the next block starts clean. Returns whether it had to.
     bool silenceIfNonFinite (juce::dsp::AudioBlock<float>& block) noexcept
     {
+        const auto n = block.getNumSamples();
         bool finite = true;
-        for (size_t ch = 0; ch < block.getNumChannels() && finite; ++ch)
-            finite = allFinite (block.getChannelPointer (ch), block.getNumSamples());
+        if (n < 4)
+        {
+            // Tiny blocks: one scalar probe over every channel.
+            float probe = 0.0f;
+            for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+                for (size_t i = 0; i < n; ++i)
+                    probe += block.getChannelPointer (ch)[i] * 0.0f;
+            finite = probe == 0.0f;
+        }
+        else
+        {
+            for (size_t ch = 0; ch < block.getNumChannels() && finite; ++ch)
+                finite = allFinite (block.getChannelPointer (ch), n);
+        }
 
         if (finite)
             return false;

@@ -40,6 +40,7 @@ VxProcChain::Node::Ptr VxProcChain::addNode (OrletProcBase* node, int index)
         processors.fill (nullptr);
         for (int i = 0; i < juce::jmin (nodes.size(), numNodes); ++i)
             processors[(size_t) i] = nodes.getUnchecked (i)->processor.get();
+        planGeneration.fetch_add (1, std::memory_order_release);
     }
     // The old array's references go here, outside the lock.
     return holder;
@@ -65,6 +66,7 @@ void VxProcChain::setOnOffTarget (int nodeIndex, float target)
         return;
     onOffGain[(size_t) nodeIndex].setTargetValue (juce::jlimit (0.0f, 1.0f, target));
     needsReset[(size_t) nodeIndex].store (true);
+    planGeneration.fetch_add (1, std::memory_order_release);
 }
 
 int VxProcChain::rampStepsFor (double sampleRate) noexcept
@@ -80,6 +82,7 @@ void VxProcChain::prepareToPlay (double sampleRate, int maximumBlockSize)
     const auto steps = rampStepsFor (sampleRate);
     for (auto& r : onOffGain)
         r.reset (steps);
+    planSteady = false;
 
     dryBuffer.setSize (2, juce::jmax (maxBlock, defaultChunk));
 
@@ -129,19 +132,18 @@ void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiB
     if (resetPending.load (std::memory_order_relaxed) && resetPending.exchange (false))
         resetNodes();
 
-    for (auto& r : onOffGain)
-        r.applyTarget();
+    refreshPlan();
 
     if (bpm != lastBpm)
     {
         lastBpm = bpm;
-        if (auto* delay = getNodeProcessor (delayNode))
+        if (auto* delay = processors[(size_t) delayNode])
             delay->setBpm ((float) bpm);
     }
 
     if (clearTails)
         for (auto i : { combNode, delayNode, reverbNode })
-            if (auto* node = getNodeProcessor (i))
+            if (auto* node = processors[(size_t) i])
                 node->clearDelayBuf();
 
     // Nodes are prepared for blocks up to the prepared size: larger blocks run in pieces. Pieces of at most
@@ -154,8 +156,64 @@ void VxProcChain::processBlock (juce::dsp::AudioBlock<float>& block, juce::MidiB
         vxfx::inPieces (block, piece, [this, &midi] (vxfx::Block& sub) { processChunk (sub, midi); });
 }
 
+void VxProcChain::refreshPlan()
+{
+    // Nothing changed since the last block and no ramp moves: the plan stands. Every new on/off target
+    // comes with a new generation, so the targets need not be read.
+    const auto generation = planGeneration.load (std::memory_order_acquire);
+    if (planSteady && generation == plannedGeneration)
+    {
+        bool sameOrder = true;
+        for (size_t i = 0; i < order.size(); ++i)
+            sameOrder = sameOrder && order[i] == plannedOrder[i];
+        if (sameOrder)
+            return;
+    }
+
+    for (auto& r : onOffGain)
+        r.applyTarget();
+
+    plannedGeneration = generation;
+    plannedOrder = order;
+    planSize = 0;
+    planSteady = true;
+
+    for (const auto c : order)
+    {
+        auto* node = juce::isPositiveAndBelow (c, numNodes) ? processors[(size_t) c] : nullptr;
+        if (node == nullptr)
+            continue;
+
+        const auto& ramp = onOffGain[(size_t) c];
+        const auto g = ramp.getTargetValue();
+        if (ramp.isSmoothing() || (g > 0.0f && g < 1.0f))
+        {
+            // A fade (or a part-way setting) needs the per-node path, block by block.
+            planSteady = false;
+            return;
+        }
+
+        if (g >= 1.0f)
+            plan[planSize++] = node;
+    }
+
+    // Off nodes are reset once per on/off change, as the per-node path does.
+    for (const auto c : order)
+        if (auto* node = juce::isPositiveAndBelow (c, numNodes) ? processors[(size_t) c] : nullptr)
+            if (onOffGain[(size_t) c].getTargetValue() <= 0.0f && needsReset[(size_t) c].exchange (false))
+                node->reset();
+}
+
 void VxProcChain::processChunk (juce::dsp::AudioBlock<float>& block, juce::MidiBuffer& midi)
 {
+    if (planSteady)
+    {
+        // Every node fully on or off: the on nodes in order, nothing else to decide.
+        for (size_t i = 0; i < planSize; ++i)
+            plan[i]->processBlock (block, midi);
+        return;
+    }
+
     for (const auto c : order)
     {
         // The holders only change at construction: a plain pointer per node saves two locked

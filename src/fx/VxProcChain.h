@@ -90,6 +90,16 @@ private:
 
     juce::ReferenceCountedArray<Node> nodes;
     std::array<OrletProcBase*, numNodes> processors {};
+
+    // Audio thread: takes over new on/off targets and, while no node fades, lists the nodes that are on,
+    // so a block only walks that list.
+    void refreshPlan();
+    std::atomic<juce::uint32> planGeneration { 1 };
+    juce::uint32 plannedGeneration = 0;
+    std::array<int, numNodes> plannedOrder {};
+    std::array<OrletProcBase*, numNodes> plan {};
+    size_t planSize = 0;
+    bool planSteady = false;
     std::array<std::atomic<bool>, numNodes> needsReset;
     std::array<VxSharedRamp, numNodes> onOffGain;
     std::atomic<bool> resetPending { false };
