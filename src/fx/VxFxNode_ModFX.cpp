@@ -136,6 +136,9 @@ void VxFxNode_ModFX::prepareToPlay (double sampleRate, int maximumBlockSize)
     excursionScale = (float) (sampleRate / 1000.0);
     delayScale = (float) (0.03 * sampleRate);
     makeDelayLine ((int) spec.numChannels, (int) ((int) sampleRate * 0.5));
+    // The last read points were worked out for the old rate's ring (a longer one, possibly): the first sample
+    // works them out afresh.
+    updateCountdown = 0;
 
     applyPending();
     lfo.prepare (sampleRate);

@@ -83,3 +83,25 @@ TEST (FxMixedBlocks, EveryNodeStaysFiniteThroughChangingBlocksChannelsRatesAndPa
         }
     }
 }
+
+// The comb keeps its read points for a few samples between updates. After a new prepare they must not be the
+// old rate's: a long delay at 192 kHz lies far behind the start of the ring a much lower rate gets (a read
+// outside the ring, which the address sanitizer reports), whatever sample of its update cycle the comb was at.
+TEST (FxMixedBlocks, CombReadsInsideItsRingAfterAPrepareAtAMuchLowerRate)
+{
+    for (int extra = 0; extra < 4; ++extra)
+        for (int blockSize : { 1, 64 })
+        {
+            VxFxNode_ModFX comb;
+            fxkit::prepare (comb, 192000.0, 512);
+            for (int p = 0; p < comb.getParameters().size(); ++p)
+                fxkit::setParam (comb, p, 1.0f); // longest delay, deepest and widest sweep
+            auto before = fxkit::noise (48000 + extra, 0.5f, 1);
+            fxkit::render (comb, before, 512);
+
+            fxkit::prepare (comb, 4000.0, 512);
+            auto after = fxkit::noise (64, 0.5f, 2);
+            fxkit::render (comb, after, blockSize);
+            EXPECT_TRUE (fxkit::allFinite (after)) << extra << ", block " << blockSize;
+        }
+}
