@@ -15,18 +15,14 @@ void VxGraphComp::updateTimer()
     // The fall-off only matters in a window; a meter that sits in no component (an instance without its
     // editor) costs no wake-ups.
     if (isVisible() && getParentComponent() != nullptr)
-    {
-        if (! isTimerRunning())
-            startTimer (30);
-    }
+        ticker.start();
     else
-    {
-        stopTimer();
-    }
+        ticker.stop();
 }
 
 VxGraphComp::~VxGraphComp()
 {
+    ticker.stop();
     stopTimer();
 }
 
@@ -160,7 +156,7 @@ void VxMeter::handleAsyncUpdate()
 {
     // Show the new peak at once, then fall from it at the usual pace.
     updateTimer();
-    if (isTimerRunning())
+    if (isTicking())
         timerCallback();
 }
 
@@ -192,11 +188,11 @@ void VxMeter::timerCallback()
 
     // Nothing lit and nothing to repaint: the level can only light a segment again by rising, and a rise restarts
     // the timer. The flag goes up before the level is read again, so a rise in between is never missed.
-    if (lit == 0 && isTimerRunning())
+    if (lit == 0 && isTicking())
     {
         displayResting = true;
         if (level.load() == next)
-            stopTimer();
+            stopTicking();
         else
             displayResting = false;
     }

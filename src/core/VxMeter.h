@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "core/VxFrameTicker.h"
 #include <array>
 #include <atomic>
 
@@ -29,8 +30,12 @@ public:
     void visibilityChanged() override;
     void parentHierarchyChanged() override;
 
-    // Runs the fall-off timer only while the meter sits in a visible parent.
+    // Runs the fall-off ticks only while the meter sits in a visible parent. The ticks call timerCallback every
+    // 30 ms, on the window's frame callbacks when it has a window (no wake-ups of their own), else on the timer.
     void updateTimer();
+    bool isTicking() const noexcept { return ticker.isRunning(); }
+    bool isTickingOnFrames() const noexcept { return ticker.isOnFrames(); }
+    void stopTicking() { ticker.stop(); }
 
     // The block last taken by useTimeSlice (time-slice thread).
     const float* getStoredBlock() const noexcept { return slots[(size_t) readIndex].data.data(); }
@@ -50,6 +55,7 @@ private:
     int readIndex = 1;  // time-slice thread only
     std::atomic<int> sharedIndex { 2 | newDataBit }; // the slot in between, and whether it holds a new block
     const int sliceIntervalMs = 5;
+    VxFrameTicker ticker { *this, 30, [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxGraphComp)
 };

@@ -168,6 +168,9 @@ TEST (EditorRepaint, NothingRepaintsAndNoTimerRunsWhileTheHostIsStopped)
         if (auto* t = dynamic_cast<juce::Timer*> (c))
             EXPECT_FALSE (t->isTimerRunning()) << typeid (*c).name() << " '" << c->getComponentID() << "'";
     EXPECT_FALSE (r.rig.editor->tooltipLine.isPolling());
+    EXPECT_FALSE (r.rig.view->getPlayPosOverlay().isPolling());
+    EXPECT_FALSE (r.rig.p.meterL.isTicking());
+    EXPECT_FALSE (r.rig.p.meterR.isTicking());
     // The framework's keyboard on the footer's MIDI page would poll its notes 20 times a second.
     EXPECT_FALSE (r.rig.editor->getFooter()->getMidiPanel().getKeyPanel().getKeyboard().refreshTimer().isTimerRunning());
 
@@ -275,4 +278,48 @@ TEST (EditorRepaint, WhilePlayingOnlyLedsMetersAndPlayLinesRepaint)
     EXPECT_GE (meterRepaints, 2);
     EXPECT_GE (lineRepaints, 10);
     EXPECT_TRUE (lines.hasStarted());
+}
+
+TEST (EditorRepaint, OnAWindowTheMovingPartsFollowTheDisplaysFramesAndRestAfterwards)
+{
+    // The window on screen (Xvfb), as a host shows it: the meters and the play lines take their ticks from the
+    // window's frame callbacks instead of timers of their own.
+    // JUCE installs its tolerant X error handlers only for applications, and a bare X server without a window
+    // manager lacks some of the atoms it asks for, so this program counts as one while the window is up.
+    const auto previousCreate = juce::JUCEApplicationBase::createInstance;
+    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    RepaintRig r;
+    r.rig.editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    HostAudio audio (r.rig.p, r.head);
+    r.settle();
+    r.head.playing = true;
+
+    auto& lines = r.rig.view->getPlayPosOverlay();
+    const auto waveform = r.inEditor (*r.rig.view);
+    int lineRepaints = 0, lit = 0;
+    bool linesOnFrames = false, metersOnFrames = false;
+    pumpUntil ([&] {
+        pumpMessages (20);
+        lit = juce::jmax (lit, r.rig.p.meterL.getLitSegments());
+        linesOnFrames = linesOnFrames || lines.isPollingOnFrames();
+        metersOnFrames = metersOnFrames || r.rig.p.meterL.isTickingOnFrames();
+        for (const auto& area : r.recorder->areas)
+            if (waveform.contains (area) && area.getWidth() <= 4)
+                ++lineRepaints;
+        r.recorder->areas.clear();
+        return lit > 0 && linesOnFrames && metersOnFrames && lineRepaints >= 10;
+    });
+    EXPECT_GT (lit, 0);
+    EXPECT_TRUE (linesOnFrames);
+    EXPECT_TRUE (metersOnFrames);
+    EXPECT_GE (lineRepaints, 10);
+
+    // The host stops: once the sound has died away and the lines are gone, everything rests.
+    r.head.playing = false;
+    EXPECT_TRUE (pumpUntil ([&] {
+        pumpMessages (50);
+        return ! lines.isPolling() && ! r.rig.p.meterL.isTicking() && ! r.rig.p.meterR.isTicking();
+    }));
+    r.rig.editor->removeFromDesktop();
+    juce::JUCEApplicationBase::createInstance = previousCreate;
 }

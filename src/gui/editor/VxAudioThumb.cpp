@@ -74,6 +74,7 @@ PlaybackPosOverlay::PlaybackPosOverlay (VxPlayPositionFn positions) : playPositi
 PlaybackPosOverlay::~PlaybackPosOverlay()
 {
     stopPolling();
+    polls.stop();
     stopTimer();
 }
 
@@ -96,11 +97,11 @@ std::vector<int> PlaybackPosOverlay::columnsOf (const std::vector<float>& positi
 void PlaybackPosOverlay::pollMessageThread()
 {
     // Resting: wake when a voice sounds. Before the start the overlay's own timer counts the delay.
-    if (! started || isTimerRunning() || ! playPositions)
+    if (! started || polls.isRunning() || ! playPositions)
         return;
     if (! columnsOf (playPositions()).empty())
     {
-        startTimer (pollMs);
+        polls.start();
         timerCallback();
     }
 }
@@ -115,7 +116,8 @@ void PlaybackPosOverlay::timerCallback()
         if (now - createdAtMs + 50 < (juce::uint32) startDelayMs)
             return;
         started = true;
-        startTimer (pollMs);
+        stopTimer();
+        polls.start();
     }
     if (! playPositions)
         return;
@@ -127,7 +129,7 @@ void PlaybackPosOverlay::timerCallback()
     {
         // Nothing to draw and nothing drawn: no repaint, and after a while no polling either.
         if (now - lastLineMs >= (juce::uint32) restAfterMs)
-            stopTimer();
+            polls.stop();
         return;
     }
     if (! columns.empty())

@@ -14,6 +14,7 @@
 #include "gui/editor/Vandra_SlicePointsHandler.h"
 #include "gui/editor/AutoSliceCtrlPanel.h"
 #include "engine/VxMessagePoll.h"
+#include "core/VxFrameTicker.h"
 
 class SliceData;
 class VxOnsetDetector;
@@ -39,9 +40,10 @@ public:
 };
 
 // White lines where the sounding voices read the sample. Polls the editor's play-position function every 16 ms
-// while lines are shown or were shown in the last two seconds; otherwise it rests and the process's shared message
-// poll (which runs anyway) looks for a sounding voice to wake it. Each poll repaints only the columns whose line
-// appeared or went away.
+// (on the window's frame callbacks when it has a window) while lines are shown or were shown in the last two
+// seconds; otherwise it rests and the process's shared message poll (which runs anyway) looks for a sounding voice
+// to wake it. Each poll repaints only the columns whose line appeared or went away. The overlay's own timer counts
+// the start delay.
 class PlaybackPosOverlay : public juce::Component, public juce::Timer, private VxMessagePoll::Client
 {
 public:
@@ -58,7 +60,8 @@ public:
     void resized() override;
 
     bool hasStarted() const noexcept { return started; }
-    bool isPolling() const noexcept { return isTimerRunning(); }
+    bool isPolling() const noexcept { return polls.isRunning(); }
+    bool isPollingOnFrames() const noexcept { return polls.isOnFrames(); }
     const juce::Path& getLinePath() const noexcept { return linePath; }
 
 private:
@@ -72,6 +75,7 @@ private:
     std::vector<int> drawnColumns;
     juce::Path linePath;
     juce::Rectangle<float> boundsF;
+    VxFrameTicker polls { *this, pollMs, [this] { timerCallback(); } };
 
     JUCE_DECLARE_NON_COPYABLE (PlaybackPosOverlay)
 };
