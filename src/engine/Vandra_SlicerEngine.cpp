@@ -249,6 +249,31 @@ double SlicerVoice::getCurrentSamplePosition() const noexcept
     return (isKeyDown() || envelope > 0.0f) ? publishedPos : 0.0;
 }
 
+inline bool SlicerVoice::envelopeStep (float& l, float& r) noexcept
+{
+    if (attackRunning)
+    {
+        l *= envelope;
+        r *= envelope;
+        envelope += attackInc;
+        if (envelope >= 1.0f)
+        {
+            envelope = 1.0f;
+            attackRunning = false;
+        }
+    }
+    else if (releasing)
+    {
+        const float before = envelope;
+        envelope += releaseInc;
+        if (envelope <= 0.0f)
+            return true;
+        l *= before;
+        r *= before;
+    }
+    return false;
+}
+
 template <bool Reverse, bool CheckNaN, bool Clamp>
 inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, int endSample, int bufLength,
                                     double soundLength) noexcept
@@ -280,26 +305,8 @@ inline bool SlicerVoice::renderFew (float* outL, float* outR, int startSample, i
         float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
         float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
 
-        if (attackRunning)
-        {
-            l *= envelope;
-            r *= envelope;
-            envelope += attackInc;
-            if (envelope >= 1.0f)
-            {
-                envelope = 1.0f;
-                attackRunning = false;
-            }
-        }
-        else if (releasing)
-        {
-            const float before = envelope;
-            envelope += releaseInc;
-            if (envelope <= 0.0f)
-                return true;
-            l *= before;
-            r *= before;
-        }
+        if (envelopeStep (l, r))
+            return true;
 
         if constexpr (CheckNaN)
         {
@@ -464,26 +471,8 @@ bool SlicerVoice::renderGeneric (const float* left, const float* right, float* o
         float l = (left[i] * (1.0f - f) + left[i + 1] * f) * level[0];
         float r = (right[i] * (1.0f - f) + right[i + 1] * f) * level[1];
 
-        if (attackRunning)
-        {
-            l *= envelope;
-            r *= envelope;
-            envelope += attackInc;
-            if (envelope >= 1.0f)
-            {
-                envelope = 1.0f;
-                attackRunning = false;
-            }
-        }
-        else if (releasing)
-        {
-            const float before = envelope;
-            envelope += releaseInc;
-            if (envelope <= 0.0f)
-                return true;
-            l *= before;
-            r *= before;
-        }
+        if (envelopeStep (l, r))
+            return true;
 
         if (std::isnan (l))
             l = 0.0f;
