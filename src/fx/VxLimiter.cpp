@@ -139,6 +139,30 @@ void VxLimiter::process (float* ch0, float* ch1, int total, bool bypassed) noexc
     }
 }
 
+inline float VxLimiter::detectorStep (float p, float e, float release, juce::int64 oldest, int& head, int& count,
+                                     juce::int64& now) noexcept
+{
+    // Largest peak of the window: drop peaks that can no longer be the largest, then those that left the
+    // window.
+    while (count > 0 && peakVal[(size_t) ((head + count - 1) & mask)] <= p)
+        --count;
+    const auto slot = (size_t) ((head + count) & mask);
+    peakPos[slot] = now;
+    peakVal[slot] = p;
+    ++count;
+
+    while (peakPos[(size_t) head] <= now - oldest)
+    {
+        head = (head + 1) & mask;
+        --count;
+    }
+    const auto held = peakVal[(size_t) head];
+    ++now;
+
+    // The envelope rises at once to the held peak and releases towards it, never below it.
+    return held >= e ? held : held + (e - held) * release;
+}
+
 // Short blocks: the same steps sample by sample, without the set-up of the passes.
 void VxLimiter::processShort (float* ch0, float* ch1, int n, bool applyGain) noexcept
 {
@@ -162,22 +186,7 @@ void VxLimiter::processShort (float* ch0, float* ch1, int n, bool applyGain) noe
         if (std::isfinite (x1))
             p = juce::jmax (p, std::abs (x1));
 
-        while (count > 0 && peakVal[(size_t) ((head + count - 1) & mask)] <= p)
-            --count;
-        const auto slot = (size_t) ((head + count) & mask);
-        peakPos[slot] = now;
-        peakVal[slot] = p;
-        ++count;
-
-        while (peakPos[(size_t) head] <= now - oldest)
-        {
-            head = (head + 1) & mask;
-            --count;
-        }
-        const auto held = peakVal[(size_t) head];
-        ++now;
-
-        e = held >= e ? held : held + (e - held) * release;
+        e = detectorStep (p, e, release, oldest, head, count, now);
 
         const auto target = thr / e;
         const auto old = gainRing[(size_t) gIdx];
@@ -266,26 +275,7 @@ void VxLimiter::processPiece (float* ch0, float* ch1, int n, bool applyGain) noe
 
         for (int i = 0; i < n; ++i)
         {
-            // Largest peak of the window: drop peaks that can no longer be the largest, then those that
-            // left the window.
-            const auto p = peaks[i];
-            while (count > 0 && peakVal[(size_t) ((head + count - 1) & mask)] <= p)
-                --count;
-            const auto slot = (size_t) ((head + count) & mask);
-            peakPos[slot] = now;
-            peakVal[slot] = p;
-            ++count;
-
-            while (peakPos[(size_t) head] <= now - oldest)
-            {
-                head = (head + 1) & mask;
-                --count;
-            }
-            const auto held = peakVal[(size_t) head];
-            ++now;
-
-            // The envelope rises at once to the held peak and releases towards it, never below it.
-            e = held >= e ? held : held + (e - held) * release;
+            e = detectorStep (peaks[i], e, release, oldest, head, count, now);
             newTargets[i] = e;
         }
 

@@ -68,6 +68,10 @@ private:
     void resetDetector();
     void processPiece (float* ch0, float* ch1, int n, bool applyGain) noexcept;
     void processShort (float* ch0, float* ch1, int n, bool applyGain) noexcept;
+    // One sample of the detector, its state in the caller's locals: the largest peak of the window, then the
+    // envelope, which it returns.
+    [[gnu::always_inline]] inline float detectorStep (float p, float e, float release, juce::int64 oldest, int& head,
+                                                      int& count, juce::int64& now) noexcept;
 
     static constexpr int piece = 256;
 
