@@ -224,13 +224,7 @@ public:
 
     T processSample (T x) noexcept
     {
-        phase += phaseInc;
-        if (phase >= T (1))
-            phase -= T (1);
-
-        const int before = countdown--;
-        if (before <= 1)
-            updateDelay();
+        stepLfo();
 
         const int size = (int) ring.size();
         int i0 = writePos - intDelay;
@@ -257,13 +251,7 @@ public:
     {
         while (n > 0)
         {
-            phase += phaseInc;
-            if (phase >= T (1))
-                phase -= T (1);
-
-            const int before = countdown--;
-            if (before <= 1)
-                updateDelay();
+            stepLfo();
 
             // This sample and the following ones that keep the delay.
             const int run = std::min (n, std::max (1, countdown));
@@ -286,6 +274,18 @@ public:
 
 private:
     static constexpr int runPiece = 64;
+
+    // One sample of the LFO: the phase steps, and the delay follows it every few samples.
+    [[gnu::always_inline]] inline void stepLfo() noexcept
+    {
+        phase += phaseInc;
+        if (phase >= T (1))
+            phase -= T (1);
+
+        const int before = countdown--;
+        if (before <= 1)
+            updateDelay();
+    }
 
     // The phase only wraps every few seconds: step without the check, and only when the steps reached 1
     // do them again with it (float steps never go down, so ending below 1 means no step reached it).
