@@ -58,6 +58,17 @@ public:
             w = 0;
     }
 
+    // Both write positions after a stereo run of frames, which stops at the end of the ring at the latest.
+    static void advanceWritePositions (int& wL, int& wR, int run, int ringSize) noexcept
+    {
+        wL += run;
+        wR += run;
+        if (wL >= ringSize)
+            wL = 0;
+        if (wR >= ringSize)
+            wR = 0;
+    }
+
 private:
     std::vector<float> frames;
     int numLines = 0;

@@ -475,12 +475,7 @@ void VxFxNode_Delay::runStereo (float* const left, float* const right, const int
             frames.template operator()<false>();
 
         j += run;
-        wL += run;
-        wR += run;
-        if (wL >= size)
-            wL = 0;
-        if (wR >= size)
-            wR = 0;
+        VxDelayRing::advanceWritePositions (wL, wR, run, size);
     }
 
     ring.setWritePos (0, wL);
