@@ -227,12 +227,8 @@ public:
         stepLfo();
 
         const int size = (int) ring.size();
-        int i0 = writePos - intDelay;
-        if (i0 < 0)
-            i0 += size;
-        int i1 = i0 - 1;
-        if (i1 < 0)
-            i1 += size;
+        int i0, i1;
+        readSlots (size, i0, i1);
 
         const T s0 = ring[(size_t) i0];
         const T s1 = ring[(size_t) i1];
@@ -287,6 +283,17 @@ private:
             updateDelay();
     }
 
+    // The two ring slots the current delay reads (i1 the one before i0).
+    [[gnu::always_inline]] inline void readSlots (int size, int& i0, int& i1) const noexcept
+    {
+        i0 = writePos - intDelay;
+        if (i0 < 0)
+            i0 += size;
+        i1 = i0 - 1;
+        if (i1 < 0)
+            i1 += size;
+    }
+
     // The phase only wraps every few seconds: step without the check, and only when the steps reached 1
     // do them again with it (float steps never go down, so ending below 1 means no step reached it).
     void stepPhase (int steps) noexcept
@@ -325,12 +332,8 @@ private:
 
         while (n > 0)
         {
-            int i0 = writePos - intDelay;
-            if (i0 < 0)
-                i0 += size;
-            int i1 = i0 - 1;
-            if (i1 < 0)
-                i1 += size;
+            int i0, i1;
+            readSlots (size, i0, i1);
 
             const int m = std::min ({ n, (int) runPiece, size - writePos, size - i0, size - i1 });
 
