@@ -4,6 +4,8 @@
 #include "engine/Vandra_MainEngine.h"
 #include "gui/editor/PluginEditor.h"
 
+#include "../tests/common/AtomicPlayHead.h"
+
 #include <atomic>
 #include <cmath>
 #include <ctime>
@@ -39,21 +41,6 @@ double processCpuSeconds()
     clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
     return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
 }
-
-struct PlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (playing.load());
-        info.setPpqPosition (ppq.load());
-        info.setTimeInSamples ((juce::int64) (ppq.load() * 0.5 * 48000.0));
-        return info;
-    }
-    std::atomic<double> ppq { 0.0 };
-    std::atomic<bool> playing { true };
-};
 
 juce::File writeLoop (const juce::File& folder)
 {
@@ -125,7 +112,7 @@ static void BM_IdleEditorWhilePlaying (benchmark::State& state)
     folder.createDirectory();
 
     auto p = std::make_unique<VandraAudioProcessor>();
-    PlayHead head;
+    AtomicPlayHead head;
     head.playing = state.range (0) != 0; // stopped: the host still calls every block, nothing moves
     p->setPlayHead (&head);
     p->prepareToPlay (48000.0, 512);

@@ -1,4 +1,5 @@
 #include "SampleViewFixture.h"
+#include "AtomicPlayHead.h"
 #include "core/VxMeter.h"
 #include "gui/sequencer/Vandra_GridSeqMain.h"
 #include "gui/sequencer/Vandra_Footer_MidiPanel.h"
@@ -34,22 +35,6 @@ struct RepaintRecorder : juce::CachedComponentImage
 
     juce::Component& owner;
     std::vector<juce::Rectangle<int>> areas;
-};
-
-// A host transport shared with the audio thread.
-struct AtomicPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setBpm (120.0);
-        info.setIsPlaying (playing.load());
-        info.setPpqPosition (ppq.load());
-        info.setTimeInSamples ((juce::int64) (ppq.load() * 0.5 * 48000.0));
-        return info;
-    }
-    std::atomic<double> ppq { 0.0 };
-    std::atomic<bool> playing { false };
 };
 
 // Calls the processor block by block in real time, as a host's audio thread does, the transport moving when playing.
