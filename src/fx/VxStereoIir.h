@@ -90,10 +90,10 @@ public:
     void prepare (size_t numChannels)
     {
         channels = numChannels;
-        state.assign ((numChannels + 1) / 2 * stride, _mm_setzero_ps());
+        state.assign ((numChannels + 1) / 2, PairStates {});
     }
 
-    void reset() noexcept { std::fill (state.begin(), state.end(), _mm_setzero_ps()); }
+    void reset() noexcept { std::fill (state.begin(), state.end(), PairStates {}); }
 
     size_t getNumChannels() const noexcept { return channels; }
 
@@ -182,7 +182,7 @@ private:
     }
 
     // States of channel pair p (left and right in lanes 0 and 1, a last single channel in lane 0):
-    // section s, state k at p * stride + s * statesPerSection + k.
+    // section s, state k at state[p].v[s * statesPerSection + k].
     static constexpr size_t stride = NumSections * statesPerSection;
 
     static constexpr size_t skewedMinimum = 8;
@@ -220,7 +220,7 @@ private:
     VXFX_IIR_OUTLINE void processPairSkewed2 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
-        __m128* st = state.data() + firstChannel / 2 * stride;
+        __m128* st = state[firstChannel / 2].v;
         const auto& k0 = broadcast[0];
         const auto& k1 = broadcast[1];
         const auto b0 = _mm_movelh_ps (k0[0], k1[0]);
@@ -258,7 +258,7 @@ private:
     VXFX_IIR_OUTLINE void processPairSkewed3 (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
-        __m128* st = state.data() + firstChannel / 2 * stride;
+        __m128* st = state[firstChannel / 2].v;
         const auto zero = _mm_setzero_ps();
 
         __m128 ka[5], kb[5];
@@ -315,7 +315,7 @@ private:
     VXFX_IIR_INLINE void processPair (float* l, float* r, size_t firstChannel, size_t numSamples, Tail& tail) noexcept
     {
         using namespace iir_detail;
-        __m128* st = state.data() + firstChannel / 2 * stride;
+        __m128* st = state[firstChannel / 2].v;
 
         __m128 b0[NumSections], b1[NumSections], a1[NumSections], s1[NumSections];
         [[maybe_unused]] __m128 b2[NumSections], a2[NumSections], s2[NumSections];
@@ -375,8 +375,10 @@ private:
     }
 
     std::array<Coefficients, NumSections> coefficients {};
-    std::array<std::array<__m128, Biquad ? 5 : 3>, NumSections> broadcast {};
-    std::vector<__m128> state;
+    // Plain arrays and a wrapper: __m128 as a template argument loses its alignment attribute.
+    struct PairStates { __m128 v[stride]; };
+    __m128 broadcast[NumSections][Biquad ? 5 : 3] {};
+    std::vector<PairStates> state;
     size_t channels = 0;
 };
 } // namespace vxfx
