@@ -110,7 +110,9 @@ TEST (FxKernels, FastSineAndWrapMatchTheScalarForms)
         {
             const auto b = juce::jlimit (-4.0f, 4.0f, all[i + j]);
             if (! std::isnan (all[i + j]))
+            {
                 ASSERT_TRUE (sameBits (sines[j], juce::dsp::FastMathApproximations::sin (b))) << b;
+            }
             ASSERT_TRUE (sameBits (wrapped[j], SDrive<float>::wrapToPeriod (all[i + j]))) << all[i + j];
         }
     }
