@@ -367,4 +367,10 @@ TEST (FileBrowser, DamagedBookmarksChangeNothing)
     b.handleBrowserMenu (VxFileBrowser::idAddBookmark);
     EXPECT_EQ (rig.p.bookmarks.getProperty ("bookmark10").toString(), rig.tmp.dir.getFullPathName());
     EXPECT_EQ (rig.p.bookmarks.getNumProperties(), 4);
+
+    // A relative path is no bookmark even where it would name a folder (the working directory).
+    rig.p.bookmarks.removeAllProperties (nullptr);
+    rig.p.bookmarks.setProperty ("bookmark1", ".", nullptr);
+    b.handleBrowserMenu (VxFileBrowser::idBookmarkBase);
+    EXPECT_EQ (b.getRoot(), rig.tmp.dir);
 }
