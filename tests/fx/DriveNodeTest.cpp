@@ -60,10 +60,22 @@ TEST (DriveNode, DriveSettingsSetSmallSignalGainAndTrim)
         return fxkit::gainAtDb (node, 1000.0, 48000.0, 0.001f);
     };
 
+    // The same settings reached by a glide while playing: the level compensation follows the drive.
+    auto measureAfterGlide = [] (float v) {
+        VxFxNode_Drive node;
+        fxkit::prepare (node, 48000.0, 480);
+        fxkit::setParam (node, driveAmount, v);
+        return fxkit::gainAtDb (node, 1000.0, 48000.0, 0.001f);
+    };
+
     const auto reference = measure (0.0f);
 
     for (float v : { 0.25f, 0.5f, 1.0f })
-        EXPECT_NEAR (measure (v) - reference, fxkit::toDb (smallSignalGain (v) / smallSignalGain (0.0f)), 0.02) << "drive " << v;
+    {
+        const auto expected = fxkit::toDb (smallSignalGain (v) / smallSignalGain (0.0f));
+        EXPECT_NEAR (measure (v) - reference, expected, 0.02) << "drive " << v;
+        EXPECT_NEAR (measureAfterGlide (v) - reference, expected, 0.02) << "drive " << v << " after a glide";
+    }
 }
 
 TEST (DriveNode, FilterCorners)
