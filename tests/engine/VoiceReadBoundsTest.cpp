@@ -56,13 +56,22 @@ TEST (VoiceReadBounds, EveryShapePitchAndDirectionStaysInsideTheSampleAtEveryBlo
             TightSample sample (channels, length);
             StepData store;
             ProbTable table1, table2;
-            Slicer synth;
-            synth.setCurrentPlaybackSampleRate (rate.playback);
-            juce::BigInteger notes;
-            notes.setRange (0, 128, true);
-            synth.addSound (new SlicerSound ("sample", sample.buffer, notes, 60, 0.001, 0.002, 120.0, rate.source));
-            for (int i = 0; i < 8; ++i)
-                synth.addVoice (new SlicerVoice ({ rate.playback, 512, 2 }, store, table1, table2));
+            // The same notes through the reference loop: without a sanitizer a read past the sample's end still
+            // shows, as samples that differ from the clamped reference or a note that fails to end.
+            Slicer synth, reference;
+            for (auto* s : { &synth, &reference })
+            {
+                s->setCurrentPlaybackSampleRate (rate.playback);
+                juce::BigInteger notes;
+                notes.setRange (0, 128, true);
+                s->addSound (new SlicerSound ("sample", sample.buffer, notes, 60, 0.001, 0.002, 120.0, rate.source));
+                for (int i = 0; i < 8; ++i)
+                {
+                    auto* voice = new SlicerVoice ({ rate.playback, 512, 2 }, store, table1, table2);
+                    voice->setFastPathAllowed (s == &synth);
+                    s->addVoice (voice);
+                }
+            }
 
             // Slices 2 and 3 end at the sample's very end; slice 3 is shorter than a note's least length.
             const double starts[] = { 0.0, 0.5, 0.97, 0.9998 };
@@ -82,8 +91,8 @@ TEST (VoiceReadBounds, EveryShapePitchAndDirectionStaysInsideTheSampleAtEveryBlo
                                 pattern.reverse[0] = reverse;
                                 pattern.pitch[0] = pitch;
 
-                                juce::AudioBuffer<float> block (2, blockSize);
-                                bool finite = true;
+                                juce::AudioBuffer<float> block (2, blockSize), referenceBlock (2, blockSize);
+                                bool finite = true, same = true;
                                 for (int start = 0; start < total; start += blockSize)
                                 {
                                     const int n = std::min (blockSize, total - start);
@@ -93,18 +102,26 @@ TEST (VoiceReadBounds, EveryShapePitchAndDirectionStaysInsideTheSampleAtEveryBlo
                                     if (start <= 2000 && 2000 < start + n)
                                         midi.addEvent (juce::MidiMessage::noteOff (1, 0, 0.0f), 2000 - start);
                                     block.clear();
+                                    referenceBlock.clear();
                                     synth.renderNextBlock (block, midi, 0, n);
+                                    reference.renderNextBlock (referenceBlock, midi, 0, n);
                                     for (int c = 0; c < 2; ++c)
                                         for (int i = 0; i < n; ++i)
                                         {
                                             const float x = block.getSample (c, i);
                                             finite = finite && std::isfinite (x);
+                                            same = same && x == referenceBlock.getSample (c, i);
                                             sounding += x != 0.0f ? 1 : 0;
                                         }
                                 }
                                 synth.allNotesOff (0, false);
+                                reference.allNotesOff (0, false);
                                 ASSERT_TRUE (finite) << "shape " << shape << " pitch " << pitch << " slice " << slice
                                                      << " reverse " << reverse << " block " << blockSize;
+                                // 49..51 pick their curve at random, so there the two renders play different curves.
+                                const bool picksAtRandom = shape >= 49 && shape <= 51;
+                                ASSERT_TRUE (same || picksAtRandom) << "shape " << shape << " pitch " << pitch << " slice "
+                                                                    << slice << " reverse " << reverse << " block " << blockSize;
                             }
         }
     EXPECT_GT (sounding, 0);
