@@ -249,12 +249,11 @@ double SlicerVoice::getCurrentSamplePosition() const noexcept
     return (isKeyDown() || envelope > 0.0f) ? publishedPos : 0.0;
 }
 
-inline bool SlicerVoice::envelopeStep (float& l, float& r) noexcept
+inline bool SlicerVoice::envelopeGain (float& gain) noexcept
 {
     if (attackRunning)
     {
-        l *= envelope;
-        r *= envelope;
+        gain = envelope;
         envelope += attackInc;
         if (envelope >= 1.0f)
         {
@@ -268,9 +267,22 @@ inline bool SlicerVoice::envelopeStep (float& l, float& r) noexcept
         envelope += releaseInc;
         if (envelope <= 0.0f)
             return true;
-        l *= before;
-        r *= before;
+        gain = before;
     }
+    else
+    {
+        gain = 1.0f; // exact: x * 1 == x
+    }
+    return false;
+}
+
+inline bool SlicerVoice::envelopeStep (float& l, float& r) noexcept
+{
+    float gain;
+    if (envelopeGain (gain))
+        return true;
+    l *= gain;
+    r *= gain;
     return false;
 }
 
@@ -622,34 +634,11 @@ bool SlicerVoice::renderRuns (float* outL, float* outR, int startSample, int end
         {
             for (int k = 0; k < todo; ++k)
             {
-                if (withGain)
+                if (withGain && envelopeGain (gain[k]))
                 {
-                    if (attackRunning)
-                    {
-                        gain[k] = envelope;
-                        envelope += attackInc;
-                        if (envelope >= 1.0f)
-                        {
-                            envelope = 1.0f;
-                            attackRunning = false;
-                        }
-                    }
-                    else if (releasing)
-                    {
-                        const float before = envelope;
-                        envelope += releaseInc;
-                        if (envelope <= 0.0f)
-                        {
-                            ended = true;
-                            count = k;
-                            break;
-                        }
-                        gain[k] = before;
-                    }
-                    else
-                    {
-                        gain[k] = 1.0f; // exact: x * 1 == x
-                    }
+                    ended = true;
+                    count = k;
+                    break;
                 }
 
                 ph[k] = phase;

@@ -99,7 +99,9 @@ private:
     // block loop may skip the clamps and the end test.
     void updateFastPath (const SlicerSound& sound);
 
-    // The attack or release of one sample, on l and r (renderFew and renderGeneric). True when the note ended.
+    // The attack or release gain of one sample (1 when neither runs). True when the note ended.
+    [[gnu::always_inline]] inline bool envelopeGain (float& gain) noexcept;
+    // envelopeGain applied to l and r (renderFew and renderGeneric). True when the note ended.
     [[gnu::always_inline]] inline bool envelopeStep (float& l, float& r) noexcept;
 
     // The reference loop: any output layout, any position. True when the note ended.
