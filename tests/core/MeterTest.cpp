@@ -233,3 +233,36 @@ TEST (Meter, HandOverBetweenThreadsKeepsBlocksWhole)
     EXPECT_FLOAT_EQ (left.getLevel(), 0.5f);
     EXPECT_FLOAT_EQ (right.getLevel(), 0.75f);
 }
+
+// While collecting, every block the audio thread hands over counts, also those the meter thread never saw stored:
+// the loudest of them, and all their samples towards the 128-sample update.
+TEST (Meter, CollectingSummarisesEveryBlockSinceTheLastPoll)
+{
+    QuietMeter m;
+    m.setCollecting (true);
+    EXPECT_EQ (m.nextSliceMs(), VxMeter::restingSliceMs); // silence: the meter thread rests
+    EXPECT_TRUE (m.isResting());
+
+    std::vector<float> bad (64, 0.95f);
+    bad[1] = std::numeric_limits<float>::quiet_NaN();
+    bad[2] = std::numeric_limits<float>::infinity();
+    for (const auto& block : { std::vector<float> (64, 0.5f), std::vector<float> (64, -0.9f), bad,
+                               std::vector<float> (64, 0.2f) })
+        m.copySamples (block.data(), (int) block.size());
+    EXPECT_TRUE (m.hasPendingSignal());
+    m.useTimeSlice();
+    EXPECT_FLOAT_EQ (m.getLevel(), 0.95f); // not only the last block's 0.2
+    EXPECT_FALSE (m.hasPendingSignal());
+    EXPECT_EQ (m.nextSliceMs(), VxMeter::activeSliceMs);
+    EXPECT_FALSE (m.isResting());
+
+    // 100 + 27 samples since: no update yet; one more and the pending peak is taken.
+    m.copySamples (std::vector<float> (100, 0.97f).data(), 100);
+    m.copySamples (std::vector<float> (27, 0.1f).data(), 27);
+    m.useTimeSlice();
+    EXPECT_FLOAT_EQ (m.getLevel(), 0.95f);
+    m.copySamples (std::vector<float> (1, 0.0f).data(), 1);
+    m.useTimeSlice();
+    EXPECT_FLOAT_EQ (m.getLevel(), 0.97f);
+    m.setCollecting (false);
+}
