@@ -65,12 +65,7 @@ void GridSeqStepLed::paint (juce::Graphics& g)
 void GridSeqStepLed::resize_guiBounds()
 {
     const auto r = getLocalBounds();
-    const int W = juce::jmax (r.getWidth(), 2) - 2;
-    const int L = juce::jmin (W, (int) ((float) W * 0.02f) - 1);
-    const int D = juce::jmin (W - L, L + 2);
-    const int R = W - L - D;
-    const int c = juce::jmax ((int) ((float) R * 0.0611f), 0);
-    const int x0 = r.getX() + 1 + L + D + (int) ((float) (R - 16 * c - 30) * 0.5f);
+    const auto [x0, c] = VxGridCompBase::stepColumns (r.getX(), r.getWidth());
     for (int k = 0; k < 16; ++k)
     {
         const juce::Rectangle<int> cell (x0 + k * (c + 2), r.getY(), c, juce::jmax (r.getHeight(), 0));

@@ -73,6 +73,16 @@ void VxGridCompBase::paint (juce::Graphics& g)
     g.fillAll (theme->colours[0]);
 }
 
+std::pair<int, int> VxGridCompBase::stepColumns (int x, int width)
+{
+    const int W = juce::jmax (width, 2) - 2;
+    const int L = juce::jmin (W, (int) ((float) W * 0.02f) - 1);
+    const int D = juce::jmin (W - L, L + 2);
+    const int R = W - L - D;
+    const int c = juce::jmax ((int) ((float) R * 0.0611f), 0);
+    return { x + 1 + L + D + (int) ((float) (R - 16 * c - 30) * 0.5f), c };
+}
+
 void VxGridCompBase::resize_guiBounds()
 {
     boundsI = getLocalBounds();
@@ -85,10 +95,8 @@ void VxGridCompBase::resize_guiBounds()
     labelRect = { x + 1, y + m, juce::jmax (L, 1) - 1, H };
     const int D = juce::jmin (W - L, L + 2);
     diceRect = { x + 1 + L, y + m, juce::jmax (D, 3) - 3, H };
-    const int R = W - L - D;
-    const int c = juce::jmax ((int) ((float) R * 0.0611f), 0);
+    const auto [x0, c] = stepColumns (x, w);
     const int ch = juce::jmax ((int) ((float) H * 0.99f), 0);
-    const int x0 = x + 1 + L + D + (int) ((float) (R - 16 * c - 30) * 0.5f);
     for (int k = 0; k < numSteps; ++k)
     {
         const juce::Rectangle<int> r (x0 + k * (c + 2), y + m, c, ch);

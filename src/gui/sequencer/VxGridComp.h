@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "gui/base/Vandra_Theme.h"
 #include "gui/base/VxCLAF_Choosers.h"
@@ -36,6 +37,8 @@ class VxGridCompBase : public juce::Component,
 {
 public:
     static constexpr int numSteps = 16;
+    // Left edge and width of the first step column in a row x..x+width; the step LEDs use it to line up.
+    static std::pair<int, int> stepColumns (int x, int width);
 
     VxGridCompBase (const juce::String& rowName, int kind, bool hasDice);
     ~VxGridCompBase() override;
