@@ -96,8 +96,7 @@ std::array<VxGridCompBase*, 11> Vandra_GridSeqMain::rowsInOrder()
 
 void Vandra_GridSeqMain::setAttachments (juce::AudioProcessorValueTreeState& state)
 {
-    for (auto* row : std::initializer_list<VxGridCompBase*> { &sliceRow, &onOffRow, &divRow, &shapeRow, &revRow, &pitchRow,
-                                                              &probRow, &atkRow, &gateRow, &levRow, &lockRow })
+    for (auto* row : rowsInOrder())
         row->setAttachments (state);
 }
 
