@@ -275,3 +275,15 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
     EXPECT_LE (counter->count.load(), 12);
     meter.setCachedComponentImage (nullptr);
 }
+
+TEST (LevelMeters, ALoudBlockFollowedAtOnceBySilenceStillShows)
+{
+    FooterRig rig;
+    auto& meter = rig.p.meterL;
+    pumpMessages (100);
+    // Shown meters take every block since their last poll, not only the last one stored.
+    std::vector<float> loud (512, 0.5f), quiet (512, 0.0f);
+    meter.copySamples (loud.data(), 512);
+    meter.copySamples (quiet.data(), 512);
+    EXPECT_TRUE (pumpUntil ([&] { return meter.getLevel() > 0.4f; }));
+}
