@@ -331,7 +331,8 @@ void VxFxNode_Lofi::processAll (juce::dsp::AudioBlock<float>& block, bool contex
     juce::ScopedNoDenormals noDenormals;
 
     // A block longer than the prepared maximum runs in pieces that fit the work buffers.
-    if (block.getNumSamples() <= (size_t) maxBlock)
+    // An empty block does nothing at all, as in pieces: the glides count real blocks only.
+    if (const auto n = block.getNumSamples(); n > 0 && n <= (size_t) maxBlock)
         processChunk (block, contextScaling);
     else
         inPieces (block, (size_t) maxBlock, [this, contextScaling] (Block& piece) { processChunk (piece, contextScaling); });

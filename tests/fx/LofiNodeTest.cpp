@@ -215,3 +215,32 @@ TEST (LofiNode, DefaultPathPassesATone)
     fxkit::setParam (lofi, dryWet, 0.0f);
     EXPECT_NEAR (fxkit::gainAtDb (lofi, 1000.0, 44100.0, 0.1f), 0.0, 1.0e-3);
 }
+
+TEST (LofiNode, EmptyBlocksLeaveTheGlidesAlone)
+{
+    // A host may send blocks of no samples between real ones: the output must be the same as without them.
+    auto run = [] (bool withEmptyBlocks) {
+        VxFxNode_Lofi lofi;
+        fxkit::prepare (lofi, 48000.0, 256);
+        fxkit::setParam (lofi, highPass, 0.6f);
+        fxkit::setParam (lofi, lowPass, 0.3f);
+        fxkit::setParam (lofi, gain, 0.2f);
+        fxkit::setParam (lofi, dryWet, 0.5f);
+        auto buffer = fxkit::sine (440.0, 48000.0, 256 * 24, 0.5f);
+        juce::MidiBuffer midi;
+        fxkit::render (lofi, buffer, 256, [&] (int) {
+            if (withEmptyBlocks)
+            {
+                juce::dsp::AudioBlock<float> empty (buffer.getArrayOfWritePointers(), 2, 0, 0);
+                lofi.processBlock (empty, midi);
+            }
+        });
+        return buffer;
+    };
+
+    const auto plain = run (false), interleaved = run (true);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < plain.getNumSamples(); ++i)
+            ASSERT_EQ (plain.getSample (ch, i), interleaved.getSample (ch, i)) << "channel " << ch << " sample " << i;
+}
