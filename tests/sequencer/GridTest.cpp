@@ -358,3 +358,14 @@ TEST (StepGrid, LayoutAtHeights400And500)
     for (int k = 0; k < 16; ++k)
         EXPECT_TRUE (grid.sliceRow.getCell (k)->getBounds().isEmpty());
 }
+
+// Down to the smallest window the sixteen step columns stay inside the grid.
+TEST (GridColumns, SixteenStepsFitTheGridAtEveryWidth)
+{
+    for (int width = 200; width <= 2000; ++width)
+    {
+        const auto [x0, c] = VxGridCompBase::stepColumns (10, width);
+        EXPECT_LE (x0 + 15 * (c + 2) + c, 10 + width) << "width " << width;
+        EXPECT_GE (x0, 10) << "width " << width;
+    }
+}

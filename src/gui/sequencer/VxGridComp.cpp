@@ -79,7 +79,8 @@ std::pair<int, int> VxGridCompBase::stepColumns (int x, int width)
     const int L = juce::jmin (W, (int) ((float) W * 0.02f) - 1);
     const int D = juce::jmin (W - L, L + 2);
     const int R = W - L - D;
-    const int c = juce::jmax ((int) ((float) R * 0.0611f), 0);
+    // At small window sizes the proportional width would push the 16th column past the edge: cap it to fit.
+    const int c = juce::jmax (juce::jmin ((int) ((float) R * 0.0611f), (R - 30) / 16), 0);
     return { x + 1 + L + D + (int) ((float) (R - 16 * c - 30) * 0.5f), c };
 }
 
