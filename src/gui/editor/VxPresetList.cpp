@@ -1,18 +1,9 @@
 #include "gui/editor/VxPresetList.h"
 
-#include <climits>
-#include <cstdlib>
+#include "gui/base/VxFolderScan.h"
 
 namespace
 {
-juce::String realPathOf (const juce::File& f)
-{
-    char resolved[PATH_MAX];
-    if (::realpath (f.getFullPathName().toRawUTF8(), resolved) == nullptr)
-        return {};
-    return juce::String::fromUTF8 (resolved);
-}
-
 void sortByPathIgnoringCase (juce::Array<juce::File>& files)
 {
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b) {
@@ -26,35 +17,36 @@ juce::PopupMenu VxPresetList::build (const juce::File& folder, const juce::Strin
     paths.clear();
     currentFound = false;
     juce::PopupMenu menu;
-    juce::StringArray branch;
-    if (folder.getFullPathName().isNotEmpty())
-        addFolder (menu, folder, currentPath, 0, branch);
+    VxFolderScan scan;
+    if (folder.getFullPathName().isNotEmpty() && scan.enter (folder))
+        addFolder (menu, scan, folder, currentPath, 0);
     return menu;
 }
 
-void VxPresetList::addFolder (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentPath,
-                              int depth, juce::StringArray& branch)
+void VxPresetList::addFolder (juce::PopupMenu& menu, VxFolderScan& scan, const juce::File& folder,
+                              const juce::String& currentPath, int depth)
 {
-    const auto real = realPathOf (folder);
-    if (real.isEmpty() || branch.contains (real) || ! folder.isDirectory())
-        return;
-    branch.add (real);
+    juce::Array<juce::File> folders, files;
+    for (const auto& e : scan.read (folder))
+        if (! e.isHidden)
+            (e.isFolder ? folders : files).add (e.file);
 
     if (depth < maxDepth)
     {
-        auto folders = folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false);
         sortByPathIgnoringCase (folders);
         for (const auto& sub : folders)
         {
-            if (paths.size() >= maxPresets)
+            // past the caps the menu keeps what it has
+            if (paths.size() >= maxPresets || scan.foldersFull())
                 break;
+            // a folder already listed through another path shows as an empty entry
             juce::PopupMenu subMenu;
-            addFolder (subMenu, sub, currentPath, depth + 1, branch);
+            if (scan.enter (sub))
+                addFolder (subMenu, scan, sub, currentPath, depth + 1);
             menu.addSubMenu (sub.getFileName(), subMenu, subMenu.getNumItems() > 0);
         }
     }
 
-    auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false);
     sortByPathIgnoringCase (files);
     for (const auto& f : files)
     {
@@ -68,8 +60,6 @@ void VxPresetList::addFolder (juce::PopupMenu& menu, const juce::File& folder, c
         menu.addItem (paths.size() + 1, f.getFileNameWithoutExtension(), true, tick);
         paths.add (path);
     }
-
-    branch.removeString (real);
 }
 
 int VxPresetList::stepArrow (bool next, const juce::String& currentPath, const juce::File& folder)

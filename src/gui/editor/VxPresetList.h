@@ -2,10 +2,13 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class VxFolderScan;
+
 // The preset folder as a tree of menus: at each level the sub-folders first (as sub-menus), then the ".zip"
 // presets, each level sorted by path ignoring case. Preset k of the list (from 0) has the menu id k + 1.
-// Hidden entries are skipped, symbolic links are followed but never back into a folder of the branch
-// being listed, and the tree stops at a depth cap, so a link loop cannot hold the message thread.
+// Hidden entries are skipped and symbolic links are followed, but a folder reached again (through a link)
+// shows as an empty entry, and the walk stops at a depth cap and at the folder and entry caps of VxFolderScan,
+// so links that loop or fan out, or a huge tree, cannot hold the message thread.
 class VxPresetList
 {
 public:
@@ -28,8 +31,8 @@ public:
     bool wasCurrentFound() const noexcept { return currentFound; }
 
 private:
-    void addFolder (juce::PopupMenu& menu, const juce::File& folder, const juce::String& currentPath, int depth,
-                    juce::StringArray& branch);
+    void addFolder (juce::PopupMenu& menu, VxFolderScan& scan, const juce::File& folder,
+                    const juce::String& currentPath, int depth);
 
     juce::StringArray paths;
     int arrowPosition = -1;

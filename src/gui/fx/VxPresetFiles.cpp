@@ -1,11 +1,10 @@
 #include "gui/fx/VxPresetFiles.h"
+#include "gui/base/VxFolderScan.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
-#include <set>
-#include <string>
 #include <sys/stat.h>
 
 namespace vxpreset
@@ -18,41 +17,43 @@ bool isRegularFile (const juce::File& f)
     return ::stat (f.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-std::string realPathOf (const juce::File& f)
+struct FoundFolder
 {
-    char buffer[PATH_MAX];
-    if (::realpath (f.getFullPathName().toRawUTF8(), buffer) != nullptr)
-        return buffer;
-    return f.getFullPathName().toStdString();
-}
-
-// Sub-folders below dir, following links but never entering a folder twice (a link loop ends here).
-void collectFolders (const juce::File& dir, int depth, int maxDepth, std::set<std::string>& visited,
-                     juce::Array<juce::File>& out)
-{
-    if (depth >= maxDepth)
-        return;
-
-    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findDirectories))
-    {
-        const auto child = entry.getFile();
-        if (entry.isHidden() || ! visited.insert (realPathOf (child)).second)
-            continue;
-        out.add (child);
-        collectFolders (child, depth + 1, maxDepth, visited, out);
-    }
-}
-
-juce::Array<juce::File> presetFilesIn (const juce::File& dir, const juce::String& extension, bool skipHidden)
-{
+    juce::File folder;
     juce::Array<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (dir, false, "*", juce::File::findFiles))
+};
+
+// The preset files of an entered folder (sorted), and above the depth cap each of its sub-folders that the scan
+// lets in, in path order, read in turn into `found`.
+juce::Array<juce::File> readFolder (VxFolderScan& scan, const juce::File& dir, const juce::String& extension,
+                                    bool skipHiddenFiles, int depth, int maxDepth, std::vector<FoundFolder>& found)
+{
+    juce::Array<juce::File> files, folders;
+    for (const auto& e : scan.read (dir))
     {
-        const auto f = entry.getFile();
-        if ((skipHidden && entry.isHidden()) || ! hasExtensionIgnoringCase (f, extension) || ! isRegularFile (f))
-            continue;
-        files.add (f);
+        if (e.isFolder)
+        {
+            if (! e.isHidden && depth < maxDepth)
+                folders.add (e.file);
+        }
+        else if (! (skipHiddenFiles && e.isHidden) && hasExtensionIgnoringCase (e.file, extension)
+                 && isRegularFile (e.file))
+        {
+            files.add (e.file);
+        }
     }
+
+    folders.sort();
+    for (const auto& sub : folders)
+    {
+        if (! scan.enter (sub))
+            continue;
+        found.push_back ({ sub, {} });
+        const auto index = found.size() - 1;
+        auto subFiles = readFolder (scan, sub, extension, false, depth + 1, maxDepth, found);
+        found[index].files = std::move (subFiles);
+    }
+
     files.sort();
     return files;
 }
@@ -194,18 +195,15 @@ double readClampedNumber (const juce::var& value, double fallback, double lo, do
 Listing scanFolder (const juce::File& folder, const juce::String& extension, int maxDepth)
 {
     Listing listing;
-    if (! folder.isDirectory())
+    VxFolderScan scan;
+    if (! scan.enter (folder))
         return listing;
 
-    std::set<std::string> visited { realPathOf (folder) };
-    juce::Array<juce::File> folders;
-    collectFolders (folder, 0, maxDepth, visited, folders);
-    folders.sort();
-
-    for (const auto& f : folders)
-        listing.groups.push_back ({ f.getFileName(), presetFilesIn (f, extension, false) });
-
-    listing.topFiles = presetFilesIn (folder, extension, true);
+    std::vector<FoundFolder> found;
+    listing.topFiles = readFolder (scan, folder, extension, true, 0, maxDepth, found);
+    std::sort (found.begin(), found.end(), [] (const FoundFolder& a, const FoundFolder& b) { return a.folder < b.folder; });
+    for (auto& f : found)
+        listing.groups.push_back ({ f.folder.getFileName(), std::move (f.files) });
     return listing;
 }
 } // namespace vxpreset

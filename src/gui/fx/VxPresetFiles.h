@@ -36,7 +36,8 @@ bool parseNumber (const juce::var& value, double& result);
 double readClampedNumber (const juce::var& value, double fallback, double lo, double hi);
 
 // The preset files of a folder as the menus list them: every sub-folder (at any depth up to the cap, hidden
-// ones left out, sorted by path) with its own files, then the files directly in the folder.
+// ones left out, sorted by path) with its own files, then the files directly in the folder. A folder reached
+// again through a link is listed once; past the caps of VxFolderScan the listing keeps what it found.
 struct Listing
 {
     struct Group
