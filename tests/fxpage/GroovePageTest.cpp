@@ -316,6 +316,99 @@ TEST (GroovePage, MidiImport)
     }
 }
 
+namespace
+{
+// A one-track file at 960 ticks per quarter packed as tightly as MIDI allows: note-ons at the given ticks, then
+// `fill` more after the bar, three bytes each (running status, no note-offs).
+juce::File writePackedMidi (const juce::File& f, const std::vector<int>& ticks, int fill)
+{
+    juce::MemoryOutputStream track;
+    auto varLen = [&] (int v)
+    {
+        juce::uint8 bytes[4];
+        int n = 0;
+        bytes[n++] = (juce::uint8) (v & 0x7f);
+        while ((v >>= 7) != 0)
+            bytes[n++] = (juce::uint8) ((v & 0x7f) | 0x80);
+        while (n > 0)
+            track.writeByte ((char) bytes[--n]);
+    };
+    int last = 0;
+    bool first = true;
+    auto noteAt = [&] (int t)
+    {
+        varLen (t - last);
+        last = t;
+        if (first)
+            track.writeByte ((char) 0x90);
+        first = false;
+        track.writeByte (36);
+        track.writeByte (100);
+    };
+    for (auto t : ticks)
+        noteAt (t);
+    for (int i = 0; i < fill; ++i)
+        noteAt (4000);
+
+    juce::MemoryOutputStream file;
+    file.write ("MThd", 4);
+    file.writeIntBigEndian (6);
+    file.writeShortBigEndian (0);
+    file.writeShortBigEndian (1);
+    file.writeShortBigEndian (960);
+    file.write ("MTrk", 4);
+    file.writeIntBigEndian ((int) track.getDataSize());
+    file << track.getMemoryBlock();
+    f.deleteFile();
+    EXPECT_TRUE (f.replaceWithData (file.getData(), file.getDataSize()));
+    return f;
+}
+} // namespace
+
+// A file packed with events is refused before it is read, however small; one within the cap still gives its groove.
+TEST (GroovePage, MidiImportCapsTheEventsOfAFile)
+{
+    GrooveRig rig;
+    DialogRecorder dialogs;
+    auto& p = *rig.page;
+    TempFolder tmp;
+    const int cap = Pellom_MainPanel::maxMidiEvents;
+
+    struct Case { const char* name; int fill; bool imported; };
+    const Case cases[] = {
+        { "packed.mid", 340000 - 2, false },    // about 1 MB, the size a template may have
+        { "just-over.mid", cap - 2, false },    // the track and its events one past the cap
+        { "at-cap.mid", cap - 3, true },
+    };
+    for (const auto& c : cases)
+    {
+        for (auto& k : p.knobs)
+            k.setValue (0.3, juce::sendNotificationSync);
+        const auto before = rig.knobValues();
+        dialogs.messages.clear();
+
+        const auto f = writePackedMidi (tmp.file (c.name), { 0, 250 }, c.fill);
+        ASSERT_LE (f.getSize(), Pellom_MainPanel::maxMidiFileBytes) << c.name;
+        p.midiFileChosen (f);
+        pumpMessages (30);
+
+        const auto after = rig.knobValues();
+        if (c.imported)
+        {
+            EXPECT_TRUE (dialogs.messages.isEmpty()) << c.name;
+            EXPECT_NEAR (after[1], 0.5 + 10.0 / 240.0, 1e-6) << c.name;
+            EXPECT_NEAR (after[0], 0.5, 1e-6) << c.name;
+            EXPECT_NEAR (after[15], 0.5, 1e-6) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (after, before) << c.name;
+            ASSERT_EQ (dialogs.messages.size(), 1) << c.name;
+            EXPECT_TRUE (dialogs.messages[0].contains (c.name)) << c.name;
+        }
+    }
+}
+
 TEST (GroovePresets, SaveLoadAndBadFiles)
 {
     GrooveRig rig;

@@ -9,6 +9,71 @@
 namespace
 {
 int nearest (float v) { return (int) std::lrint (v); }
+
+// The events the framework's reader would make of this file, counted without keeping them and given up past
+// limit (the result is then limit + 1). Chunks are walked and events decoded as that reader does.
+int countMidiEvents (const juce::MemoryBlock& block, int limit)
+{
+    const auto* data = static_cast<const juce::uint8*> (block.getData());
+    const size_t size = block.getSize();
+    const auto tagAt = [&] (size_t at) { return at + 4 <= size ? juce::ByteOrder::bigEndianInt (data + at) : 0u; };
+
+    // the header, after a RIFF wrapper if there is one
+    size_t pos = 0;
+    if (tagAt (0) == juce::ByteOrder::bigEndianInt ("RIFF"))
+        for (size_t at = 4; at <= 32; at += 4)
+            if (tagAt (at) == juce::ByteOrder::bigEndianInt ("MThd"))
+            {
+                pos = at;
+                break;
+            }
+    if (tagAt (pos) != juce::ByteOrder::bigEndianInt ("MThd"))
+        return 0;
+    pos += 14;
+
+    int count = 0;
+    while (pos + 8 <= size)
+    {
+        const auto type = tagAt (pos);
+        const size_t length = juce::ByteOrder::bigEndianInt (data + pos + 4);
+        pos += 8;
+        if (length > size - pos)
+            break;
+        // every chunk costs the reader a track, even an empty one
+        if (++count > limit)
+            return count;
+
+        if (type == juce::ByteOrder::bigEndianInt ("MTrk"))
+        {
+            const juce::uint8* d = data + pos;
+            int left = (int) length;
+            juce::uint8 lastStatus = 0;
+            while (left > 0)
+            {
+                const auto delay = juce::MidiMessage::readVariableLengthValue (d, left);
+                if (! delay.isValid())
+                    break;
+                d += delay.bytesUsed;
+                left -= delay.bytesUsed;
+                if (left <= 0)
+                    break;
+
+                int used = 0;
+                const juce::MidiMessage message (d, left, used, lastStatus, 0.0);
+                if (used <= 0)
+                    break;
+                d += used;
+                left -= used;
+                if (++count > limit)
+                    return count;
+                if (const auto first = *message.getRawData(); (first & 0xf0) != 0xf0)
+                    lastStatus = first;
+            }
+        }
+        pos += length;
+    }
+    return count;
+}
 } // namespace
 
 Pellom_MainPanel::Pellom_MainPanel (juce::AudioProcessorValueTreeState& state, juce::String& folder)
@@ -254,8 +319,33 @@ bool Pellom_MainPanel::loadMidiFile (juce::File file, juce::String& error)
         return false;
     }
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk() || ! midiFile.readFrom (in, true))
+    juce::MemoryBlock data;
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+        {
+            error = "It is not a readable MIDI file.";
+            return false;
+        }
+        // the size may have grown since it was checked: never read past the cap
+        if (in.readIntoMemoryBlock (data, (ssize_t) maxMidiFileBytes + 1) > (size_t) maxMidiFileBytes)
+        {
+            error = "The file is too large for a groove template.";
+            return false;
+        }
+    }
+
+    // counted before the reader keeps them, so a file packed with events is refused at once
+    if (countMidiEvents (data, maxMidiEvents) > maxMidiEvents)
+    {
+        error = "It holds far more events than a groove template.";
+        return false;
+    }
+
+    // Only note-ons are read, so note-offs are not paired (pairing takes time growing with the square of the
+    // number of notes).
+    juce::MemoryInputStream in (data, false);
+    if (! midiFile.readFrom (in, false))
     {
         error = "It is not a readable MIDI file.";
         return false;

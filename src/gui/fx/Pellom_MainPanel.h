@@ -29,6 +29,9 @@ public:
     static constexpr int ticksPerBar = 3840;
     // A groove template is a small file; anything larger is refused unread.
     static constexpr juce::int64 maxMidiFileBytes = 1024 * 1024;
+    // Events (and tracks) a file may hold: thousands of bars of dense drumming; beyond that it is refused before
+    // the reader builds anything.
+    static constexpr int maxMidiEvents = 100000;
 
     Pellom_MainPanel (juce::AudioProcessorValueTreeState& state, juce::String& presetFolder);
     ~Pellom_MainPanel() override;
