@@ -53,7 +53,8 @@ TEST (ProcessLauncher, WebAddressesMustBePlainHttp)
 }
 
 // The real launch: a stand-in xdg-open first on PATH records what it was given. A folder name full of shell
-// syntax arrives as one argument and runs nothing.
+// syntax (a command separator, command substitutions, a quote that would end a quoted path) arrives as one
+// argument and runs nothing: a shell would create the marker file x in the working folder.
 TEST (ProcessLauncher, RealLaunchPassesOneArgumentWithoutAShell)
 {
     TempFolder tmp;
@@ -68,28 +69,42 @@ TEST (ProcessLauncher, RealLaunchPassesOneArgumentWithoutAShell)
 
     const auto work = tmp.file ("work");
     ASSERT_TRUE (work.createDirectory().wasOk());
-    const auto odd = work.getChildFile ("a;touch x");
-    ASSERT_TRUE (odd.createDirectory().wasOk());
 
-    const juce::String oldPath (std::getenv ("PATH"));
-    const auto oldCwd = juce::File::getCurrentWorkingDirectory();
-    ::setenv ("PATH", (bin.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    work.setAsCurrentWorkingDirectory();
+    // the stand-in first on PATH and the work folder current, both undone however the test ends
+    struct Environment
+    {
+        Environment (const juce::File& binFolder, const juce::File& cwd)
+        {
+            ::setenv ("PATH", (binFolder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
+            cwd.setAsCurrentWorkingDirectory();
+        }
+        ~Environment()
+        {
+            ::setenv ("PATH", oldPath.toRawUTF8(), 1);
+            oldCwd.setAsCurrentWorkingDirectory();
+        }
+        const juce::String oldPath { std::getenv ("PATH") };
+        const juce::File oldCwd { juce::File::getCurrentWorkingDirectory() };
+    } environment (bin, work);
+    const auto oldCwd = environment.oldCwd;
 
-    const bool started = VxProcessLauncher::openFolder (odd);
+    for (auto* name : { "a;touch x", "a$(touch x)b", "q`touch x`r", "s\"; touch x; \"t" })
+    {
+        const auto odd = work.getChildFile (name);
+        ASSERT_TRUE (odd.createDirectory().wasOk()) << name;
+        record.deleteFile();
 
-    for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
-        juce::Thread::sleep (10);
-    ::setenv ("PATH", oldPath.toRawUTF8(), 1);
-    oldCwd.setAsCurrentWorkingDirectory();
+        const bool started = VxProcessLauncher::openFolder (odd);
+        for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
+            juce::Thread::sleep (10);
+        juce::Thread::sleep (50); // anything a shell ran after the opener has finished too
 
-    ASSERT_TRUE (started);
-    ASSERT_TRUE (record.existsAsFile());
-    juce::StringArray lines;
-    lines.addLines (record.loadFileAsString());
-    EXPECT_EQ (lines[0], "1");
-    EXPECT_EQ (lines[1], odd.getFullPathName());
-    EXPECT_FALSE (work.getChildFile ("x").exists());
-    EXPECT_FALSE (tmp.file ("x").exists());
-    EXPECT_FALSE (oldCwd.getChildFile ("x").exists());
+        EXPECT_TRUE (started) << name;
+        juce::StringArray lines;
+        lines.addLines (record.loadFileAsString());
+        EXPECT_EQ (lines[0], "1") << name;
+        EXPECT_EQ (lines[1], odd.getFullPathName()) << name;
+        for (const auto& dir : { work, odd, tmp.dir, oldCwd })
+            EXPECT_FALSE (dir.getChildFile ("x").exists()) << name << " in " << dir.getFullPathName();
+    }
 }
