@@ -52,13 +52,14 @@ TEST (PresetFolderScan, LinksThatFanOutListEachPresetOnce)
     juce::String path = root.getFullPathName();
     for (int i = 0; i < 6; ++i)
         path << "/l1";
-    EXPECT_EQ (list.getPaths(), juce::StringArray (path + "/p.zip"));
+    EXPECT_EQ (list.getPaths().size(), 1);
+    EXPECT_EQ (list.getPaths()[0], path + "/p.zip");
 
     // the other links show as empty entries
     juce::StringArray texts;
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         texts.add (it.getItem().text + (it.getItem().isEnabled ? "+" : "-"));
-    EXPECT_EQ (texts, juce::StringArray ({ "l1+", "l2-", "l3-" }));
+    EXPECT_EQ (texts.joinIntoString (" "), "l1+ l2- l3-");
 
     EXPECT_EQ (filesIn (vxpreset::scanFolder (root, ".orlet")), 1);
 }

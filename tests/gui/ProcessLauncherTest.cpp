@@ -93,6 +93,7 @@ TEST (ProcessLauncher, RealLaunchPassesOneArgumentWithoutAShell)
         const auto odd = work.getChildFile (name);
         ASSERT_TRUE (odd.createDirectory().wasOk()) << name;
         record.deleteFile();
+        work.getChildFile ("x").deleteFile(); // each name shows its own fault
 
         const bool started = VxProcessLauncher::openFolder (odd);
         for (int i = 0; i < 500 && ! record.existsAsFile(); ++i)
