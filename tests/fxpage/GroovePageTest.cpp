@@ -2,6 +2,13 @@
 #include "PlaybackRig.h"
 #include "gui/fx/Pellom_MainPanel.h"
 
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
 namespace
 {
 // A processor with its editor and a GROOVE page inside it.
@@ -407,6 +414,50 @@ TEST (GroovePage, MidiImportCapsTheEventsOfAFile)
             EXPECT_TRUE (dialogs.messages[0].contains (c.name)) << c.name;
         }
     }
+}
+
+// A pipe named like a MIDI file is refused without being opened: opening it would wait for a writer. Here a
+// writer stands by with a groove, so an import that opened the pipe would apply it instead of refusing.
+TEST (GroovePage, MidiImportRefusesAPipe)
+{
+    GrooveRig rig;
+    DialogRecorder dialogs;
+    auto& p = *rig.page;
+    TempFolder tmp;
+
+    const auto groove = writePackedMidi (tmp.file ("groove.mid"), { 0, 250 }, 0);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (groove.loadFileAsData (bytes));
+    const auto pipe = tmp.file ("pipe.mid");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    std::atomic<bool> importDone { false };
+    std::thread writer ([&]
+    {
+        for (int i = 0; i < 2000 && ! importDone; ++i)
+        {
+            // opens only while a reader has the pipe open
+            const int fd = ::open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+            {
+                [[maybe_unused]] const auto written = ::write (fd, bytes.getData(), bytes.getSize());
+                ::close (fd);
+                return;
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    for (auto& k : p.knobs)
+        k.setValue (0.3, juce::sendNotificationSync);
+    const auto before = rig.knobValues();
+    p.midiFileChosen (pipe);
+    importDone = true;
+    writer.join();
+    pumpMessages (30);
+
+    EXPECT_EQ (rig.knobValues(), before);
+    EXPECT_EQ (dialogs.messages.size(), 1);
 }
 
 TEST (GroovePresets, SaveLoadAndBadFiles)

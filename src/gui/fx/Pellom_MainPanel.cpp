@@ -5,6 +5,7 @@
 #include "core/PluginProcessor.h"
 
 #include <cmath>
+#include <sys/stat.h>
 
 namespace
 {
@@ -311,6 +312,13 @@ bool Pellom_MainPanel::loadMidiFile (juce::File file, juce::String& error)
     if (! file.existsAsFile())
     {
         error = "The file was not found.";
+        return false;
+    }
+    // a pipe or device would hold the message thread on opening or reading
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    {
+        error = "It is not a readable MIDI file.";
         return false;
     }
     if (file.getSize() > maxMidiFileBytes)
