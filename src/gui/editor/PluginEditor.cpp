@@ -257,10 +257,10 @@ std::vector<float> VandraAudioProcessorEditor::getPlayPositions() const
     std::vector<float> positions;
     if (processor == nullptr || processor->engine == nullptr)
         return positions;
-    // A voice that plays publishes its read position; a silent one publishes 0.
-    for (int i = 0; i < 8; ++i)
-        if (const auto pos = processor->engine->getVoicePosition (i); pos > 0.0f)
-            positions.push_back (pos);
+    // The engine's count says which voices play; a voice at the sample's first frame is at 0.
+    std::array<float, 8> published {};
+    const auto count = processor->engine->copyVoicePositions (published);
+    positions.assign (published.begin(), published.begin() + count);
     return positions;
 }
 

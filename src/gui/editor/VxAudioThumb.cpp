@@ -89,7 +89,8 @@ std::vector<int> PlaybackPosOverlay::columnsOf (const std::vector<float>& positi
             break;
         if (! std::isfinite (p) || p < 0.0f || p > 1.0f)
             continue;
-        columns.push_back ((int) std::floor (w * (double) p));
+        // The sample's last frame (1) keeps its line on the last column rather than just outside.
+        columns.push_back (juce::jlimit (0, juce::jmax (0, getWidth() - 1), (int) std::floor (w * (double) p)));
     }
     return columns;
 }
