@@ -443,9 +443,10 @@ void VandraAudioProcessorEditor::cancelFilePreview() { processor->cancelFilePrev
 //==============================================================================
 void VandraAudioProcessorEditor::loadAudioFile (juce::File file)
 {
-    if (mainPanel != nullptr)
+    // The view shows what plays: only a file the engine took reaches it. A refused one leaves the sample
+    // that plays on screen (the view also follows the sample path; this covers a reload of the same path).
+    if (processor->loadingNewSample (file) && mainPanel != nullptr)
         mainPanel->loadAudioFile (file);
-    processor->loadingNewSample (file);
     checkSampleMissing();
 }
 

@@ -24,7 +24,9 @@ AudioThumbnailComponent::~AudioThumbnailComponent()
 
 void AudioThumbnailComponent::setFile (const juce::File& file)
 {
-    thumbnail.setSource (new juce::FileInputSource (file));
+    // The file's time is part of the cache key: a sample rewritten under the same name is drawn anew, not
+    // from the cached thumbnail of its old content.
+    thumbnail.setSource (new juce::FileInputSource (file, true));
 }
 
 void AudioThumbnailComponent::changeListenerCallback (juce::ChangeBroadcaster*)
