@@ -2,6 +2,7 @@
 #include "gui/editor/Vandra_MainPanel.h"
 #include "gui/editor/VxEditorHooks.h"
 #include "gui/editor/VxFileBrowser.h"
+#include "gui/base/VxMenuTracker.h"
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 
@@ -225,8 +226,9 @@ VandraAudioProcessorEditor::~VandraAudioProcessorEditor()
     guiRefresh.removeListener (this);
     for (int id = 0; id <= 4; ++id)
         stopTimer (id);
-    // A menu still open would call back into this window.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // Menus of this window still open would call back into it; those of other windows (other instances in
+    // the host) stay open.
+    VxMenuTracker::dismissMenusOf (*this);
 
     if (processor != nullptr)
         processor->updateAndSaveSettingFile();
