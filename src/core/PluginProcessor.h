@@ -86,7 +86,8 @@ public:
     void setDetSens (float sensitivity);
 
     // Samples (message thread).
-    void loadingNewSample (juce::File file);
+    // True when the file became the sample (the engine took it); a refused file changes nothing.
+    bool loadingNewSample (juce::File file);
     void samplePreview (juce::File file);
     void cancelFilePreview();
     void checkSampleFileExistence();

@@ -56,7 +56,7 @@ void VandraAudioProcessor::setDetOnOff (float onOff) { getUiStateTree().setPrope
 void VandraAudioProcessor::setDetSens (float sensitivity) { getUiStateTree().setProperty ("detector_sens", (double) sensitivity, nullptr); }
 
 //==============================================================================
-void VandraAudioProcessor::loadingNewSample (juce::File file)
+bool VandraAudioProcessor::loadingNewSample (juce::File file)
 {
     if (engine != nullptr)
     {
@@ -66,7 +66,7 @@ void VandraAudioProcessor::loadingNewSample (juce::File file)
         if (! loaded)
         {
             reportMissingSample (file);
-            return;
+            return false;
         }
         sampleMissing = false;
         startTimer (timerChainReset, 50);
@@ -75,6 +75,7 @@ void VandraAudioProcessor::loadingNewSample (juce::File file)
     sampleFolder = file.getParentDirectory().getFullPathName();
     if (file.getFileName().isNotEmpty())
         sampleName.setValue (file.getFileName());
+    return true;
 }
 
 void VandraAudioProcessor::checkSampleFileExistence()

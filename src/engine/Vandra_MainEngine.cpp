@@ -183,7 +183,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
 
     if (! ready.load())
     {
-        voicesPlaying.store (0);
+        publishPositions (nullptr, 0);
         samplesSincePositions = positionInterval;
         if (loader.rebuildRequest.exchange (false))
             requestTimer (timerRebuild, 10);
@@ -320,22 +320,52 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
         {
             samplesSincePositions = 0;
             const auto length = sampleLength.load();
+            std::array<float, maxVoices> positions {};
             int sounding = 0;
             if (length > 0.0)
-                for (int i = 0; i < numSlicerVoices; ++i)
-                    if (const auto* v = slicerVoices[(size_t) i]; v->isVoiceActive())
-                        voicePos[(size_t) sounding++].store ((float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length),
-                                                             std::memory_order_relaxed);
-            for (int i = sounding; i < maxVoices; ++i)
-                voicePos[(size_t) i].store (0.0f, std::memory_order_relaxed);
-            voicesPlaying.store (sounding, std::memory_order_release);
+                for (int i = 0; i < numSlicerVoices && sounding < maxVoices; ++i)
+                    if (const auto* v = slicerVoices[(size_t) i]; v->hasPlayPosition())
+                        positions[(size_t) sounding++] = (float) juce::jlimit (0.0, 1.0, v->getCurrentSamplePosition() / length);
+            publishPositions (positions.data(), sounding);
         }
     }
     else
     {
-        voicesPlaying.store (0);
+        publishPositions (nullptr, 0);
         samplesSincePositions = positionInterval;
     }
+}
+
+void Vandra_MainEngine::publishPositions (const float* positions, int count) noexcept
+{
+    // A sequence lock: the version is odd while the set changes, so a reader never mixes two sets (a stale
+    // count over newer slots would show a line for a voice that no longer plays).
+    const auto version = positionsVersion.load (std::memory_order_relaxed);
+    positionsVersion.store (version + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence (std::memory_order_release);
+    for (int i = 0; i < maxVoices; ++i)
+        voicePos[(size_t) i].store (i < count ? positions[i] : 0.0f, std::memory_order_relaxed);
+    voicesPlaying.store (count, std::memory_order_relaxed);
+    positionsVersion.store (version + 2, std::memory_order_release);
+}
+
+int Vandra_MainEngine::copyVoicePositions (std::array<float, 8>& out) const noexcept
+{
+    static_assert (maxVoices == 8);
+    // The writer holds the odd version for a few stores; a reader that keeps meeting it shows nothing this time.
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto before = positionsVersion.load (std::memory_order_acquire);
+        if ((before & 1u) != 0)
+            continue;
+        const int count = juce::jlimit (0, maxVoices, voicesPlaying.load (std::memory_order_relaxed));
+        for (int i = 0; i < count; ++i)
+            out[(size_t) i] = voicePos[(size_t) i].load (std::memory_order_relaxed);
+        std::atomic_thread_fence (std::memory_order_acquire);
+        if (positionsVersion.load (std::memory_order_relaxed) == before)
+            return count;
+    }
+    return 0;
 }
 
 bool Vandra_MainEngine::soundSharesLoadedSample()

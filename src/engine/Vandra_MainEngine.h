@@ -78,6 +78,9 @@ public:
     // Any thread: the voices now playing (0..8) and their read positions as fractions of the sample;
     // entries 0 .. count - 1 belong to playing voices, idle voices are not listed.
     int getNumVoicesPlaying() const noexcept { return voicesPlaying.load(); }
+    // Any thread: copies the positions of the voices now playing, taken together from one publication, and
+    // returns their count. Only the count says which entries play: 0 is a position like any other.
+    int copyVoicePositions (std::array<float, 8>& out) const noexcept;
     float getVoicePosition (int voice) const noexcept
     {
         return juce::isPositiveAndBelow (voice, maxVoices) ? voicePos[(size_t) voice].load() : 0.0f;
@@ -108,8 +111,13 @@ private:
     // synthesiser's lock: they are only replaced while the engine is not ready, when no block reads them.
     std::array<SlicerVoice*, maxVoices> slicerVoices {};
     int numSlicerVoices = 0;
+    // Audio thread: publishes the first `count` entries of `positions` (null with a count of 0).
+    void publishPositions (const float* positions, int count) noexcept;
+
     std::array<std::atomic<float>, maxVoices> voicePos {};
     std::atomic<int> voicesPlaying { 0 };
+    // Odd while the audio thread writes the positions; a reader that sees it change reads again.
+    std::atomic<unsigned int> positionsVersion { 0 };
     juce::SharedResourcePointer<Vandra_ParamMaps> paramMaps;
     juce::SharedResourcePointer<WaveTables> waveTables;
 

@@ -70,6 +70,9 @@ public:
 
     // Read position at the end of the last rendered block while the key is down or the envelope is open; else 0.
     double getCurrentSamplePosition() const noexcept;
+    // True while the voice plays a note and has a read position to show (key down or envelope open); its
+    // position may then be 0, the sample's first frame.
+    bool hasPlayPosition() const noexcept { return isVoiceActive() && (isKeyDown() || envelope > 0.0f); }
 
     // MIDI carries the accent velocity in 7 bits (0.5 arrives as 64/127). Taking the lower edge of the
     // received step brings the sequencer's 0.5 back to exactly 0.5, so an unaccented step plays at full level.

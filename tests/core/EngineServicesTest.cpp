@@ -161,6 +161,30 @@ TEST (EngineServices, OnlyVoicesNowPlayingArePublished)
     EXPECT_EQ (engine.getVoicePosition (0), 0.0f);
 }
 
+// Only the count says which voices play: a voice reading the sample's first frame is at 0 and still playing.
+TEST (EngineServices, AVoiceAtTheFirstFrameIsPublishedAtZero)
+{
+    PlateauRig rig (1);
+    auto& engine = *rig.p.engine;
+    std::array<float, 8> positions {};
+    EXPECT_EQ (engine.copyVoicePositions (positions), 0);
+
+    rig.head.playing = true;
+    rig.render (1); // step 1 (slice 1 starts at frame 0) has read its first frame
+    ASSERT_EQ (engine.copyVoicePositions (positions), 1);
+    EXPECT_EQ (positions[0], 0.0f);
+    EXPECT_EQ (engine.getNumVoicesPlaying(), 1);
+
+    rig.render (3000);
+    ASSERT_EQ (engine.copyVoicePositions (positions), 1);
+    EXPECT_GT (positions[0], 0.0f);
+    EXPECT_LT (positions[0], 0.25f);
+
+    rig.head.playing = false;
+    rig.render (4096);
+    EXPECT_EQ (engine.copyVoicePositions (positions), 0);
+}
+
 TEST (EngineServices, TheSoundSharesTheLoadedSample)
 {
     PlateauRig rig;

@@ -1,6 +1,8 @@
 // The editor's reactions to the model, its side panel, tooltip line and a clean close in any state.
 #include "EditorHarness.h"
+#include "gui/base/VxMenuTracker.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 
 using namespace vxed;
 
@@ -153,4 +155,81 @@ TEST (EditorLifecycle, EditorsComeAndGoWhileAudioRuns)
     running = false;
     audio.join();
     SUCCEED();
+}
+
+namespace
+{
+// The framework's open menu windows (each top window is modal while open), with the stand-ins below.
+std::vector<juce::Component*> openMenuWindows()
+{
+    std::vector<juce::Component*> menus;
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = 0; i < modal.getNumModalComponents(); ++i)
+        if (auto* c = modal.getModalComponent (i); c != nullptr && c->getName() == "menu" && c->isVisible())
+            menus.push_back (c);
+    return menus;
+}
+
+// Stands in for a menu that is a window of its own (attached to a button, or at the mouse): built as the
+// framework builds one, through the look, and closed by Escape. A real one needs a window manager's atoms.
+struct OwnWindowMenu : juce::Component
+{
+    OwnWindowMenu (juce::LookAndFeel& look, juce::Component* target) : juce::Component ("menu")
+    {
+        auto options = juce::PopupMenu::Options();
+        if (target != nullptr)
+            options = options.withTargetComponent (target);
+        look.getParentComponentForMenuOptions (options);
+        setVisible (true);
+        look.preparePopupMenuWindow (*this);
+        enterModalState (false);
+    }
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key != juce::KeyPress (juce::KeyPress::escapeKey))
+            return false;
+        setVisible (false);
+        exitModalState (0);
+        return true;
+    }
+};
+
+struct EditorWithMenus
+{
+    EditorWithMenus()
+    {
+        // Two menus inside the window, one of them attached to a button; one that is a window of its own.
+        h.ed().openPluginMenu (&h.ed().getHeaderBar().menuButton);
+        h.ed().showSnapCopyPastePopMenu (2, h.ed().browserButton);
+        ownWindow = std::make_unique<OwnWindowMenu> (h.ed().mainLook.get(), &h.ed().getHeaderBar().presetButton);
+    }
+    EditorHarness h;
+    std::unique_ptr<OwnWindowMenu> ownWindow;
+};
+} // namespace
+
+// Two instances in one host process: closing one window closes its own menus before it goes and leaves the
+// other's open.
+TEST (EditorLifecycle, ClosingAWindowClosesOnlyItsOwnMenus)
+{
+    EditorWithMenus first, second;
+    ASSERT_EQ (openMenuWindows().size(), 6u);
+    ASSERT_EQ (VxMenuTracker::openMenusOf (first.h.ed()).size(), 3);
+    ASSERT_EQ (VxMenuTracker::openMenusOf (second.h.ed()).size(), 3);
+    juce::Component::SafePointer<juce::Component> secondsOwnWindow (second.ownWindow.get());
+
+    first.h.close();
+    EXPECT_FALSE (first.ownWindow->isVisible());
+    const auto after = openMenuWindows();
+    ASSERT_EQ (after.size(), 3u);
+    const auto seconds = VxMenuTracker::openMenusOf (second.h.ed());
+    for (auto* m : after)
+        EXPECT_TRUE (seconds.contains (m));
+    EXPECT_EQ (std::count_if (after.begin(), after.end(), [&] (auto* m) { return second.h.ed().isParentOf (m); }), 2);
+    EXPECT_TRUE (secondsOwnWindow->isVisible());
+
+    second.h.close();
+    EXPECT_TRUE (openMenuWindows().empty());
+    second.h.pump (50);
+    EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }

@@ -147,3 +147,63 @@ TEST (HeaderBar, ClosingTheEditorWithTheConfirmationOpenLeavesNothingBehind)
     h.pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+namespace
+{
+// The pixels a button's text covers: the button drawn with and without it.
+juce::Rectangle<int> textInk (juce::TextButton& button)
+{
+    auto shot = [&button] { return button.createComponentSnapshot (button.getLocalBounds(), true, 1.0f); };
+    const auto with = shot();
+    const auto text = button.getButtonText();
+    button.setButtonText ({});
+    const auto without = shot();
+    button.setButtonText (text);
+    juce::Rectangle<int> ink;
+    for (int y = 0; y < with.getHeight(); ++y)
+        for (int x = 0; x < with.getWidth(); ++x)
+        {
+            const auto a = with.getPixelAt (x, y), b = without.getPixelAt (x, y);
+            if (std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue()) > 90)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+        }
+    return ink;
+}
+} // namespace
+
+// "Overwrite" and "Save as new" sit inside their buttons with a margin on both sides, in one text size, at every
+// window size from 0.4 to 8 times the base (the menu's 50 to 200 % among them).
+TEST (HeaderBar, ConfirmationButtonTextsFitWithAMarginAtEveryScale)
+{
+    for (const float scale : { 0.4f, 0.5f, 0.75f, 1.0f, 1.25f, 1.5f, 2.0f, 4.0f, 8.0f })
+    {
+        SCOPED_TRACE (scale);
+        EditorHarness h (true, (int) (1176.0f * scale), (int) (738.0f * scale));
+        h.click (h.ed().getHeaderBar().saveButton);
+        auto* box = h.first<juce::CallOutBox>();
+        ASSERT_NE (box, nullptr);
+        auto* window = vxed::find<VxOverWritePresetWndw> (*box);
+        ASSERT_NE (window, nullptr);
+
+        int inkHeights[2] {};
+        int i = 0;
+        for (auto* button : { &window->overwriteButton, &window->saveAsNewButton })
+        {
+            SCOPED_TRACE (button->getButtonText());
+            const auto ink = textInk (*button);
+            const auto w = button->getWidth(), bh = button->getHeight();
+            ASSERT_FALSE (ink.isEmpty());
+            const auto margin = juce::jmax (1, (int) (0.1f * (float) bh));
+            EXPECT_GE (ink.getX(), margin) << "text touches the left edge of a " << w << " x " << bh << " button";
+            EXPECT_LE (ink.getRight(), w - margin) << "text touches the right edge of a " << w << " x " << bh << " button";
+            EXPECT_GE (ink.getY(), 1);
+            EXPECT_LE (ink.getBottom(), bh - 1);
+            // Still legible: not shrunk to a line.
+            EXPECT_GE (ink.getHeight(), juce::jmax (3, (int) (0.2f * (float) bh)));
+            inkHeights[i++] = ink.getHeight();
+        }
+        EXPECT_LE (std::abs (inkHeights[0] - inkHeights[1]), juce::jmax (1, inkHeights[0] / 10)) << "one text size";
+        h.close();
+        h.pump (30);
+    }
+}

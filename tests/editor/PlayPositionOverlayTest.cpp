@@ -112,3 +112,59 @@ TEST (PlayPositionOverlay, LinesFollowThePlayingVoicesInTheEditor)
     ASSERT_FALSE (expected.empty());
     EXPECT_EQ (whiteColumns (render (o)), expected);
 }
+
+// A voice at the sample's first frame (a slice starting there, just begun) has its line at column 0; a voice
+// that stops has none.
+TEST (PlayPositionOverlay, AVoiceAtPositionZeroHasItsLine)
+{
+    TempFolder tmp;
+    const auto wav = tmp.file ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav, 48000.0));
+
+    ViewRig rig;
+    ASSERT_TRUE (rig.loadSample (wav));
+    rig.store ({ 0.0, 0.25, 0.5, 0.75 }, 1.0);
+    for (int st = 0; st < 16; ++st)
+    {
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindOnOff, st), 1.0f);
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st), (float) (st % 4));
+    }
+    auto& o = rig.view->getPlayPosOverlay();
+    pumpMessages (1100);
+    ASSERT_TRUE (o.hasStarted());
+
+    auto play = [&rig] (int samples, int block)
+    {
+        for (int done = 0; done < samples; done += block)
+        {
+            juce::AudioBuffer<float> buffer (2, block);
+            juce::MidiBuffer midi;
+            rig.p.processBlock (buffer, midi);
+            rig.head.ppq += block * 120.0 / (60.0 * 48000.0);
+        }
+    };
+    rig.head.playing = true;
+    play (1, 1); // step 1 has read the first frame of the sample
+    EXPECT_EQ (rig.editor->getPlayPositions(), (std::vector<float> { 0.0f }));
+    o.timerCallback();
+    EXPECT_EQ (whiteColumns (render (o)), (std::vector<int> { 0 }));
+
+    play (2048, 512);
+    const auto moving = rig.editor->getPlayPositions();
+    ASSERT_EQ (moving.size(), 1u);
+    EXPECT_GT (moving[0], 0.0f);
+
+    rig.head.playing = false;
+    play (4096, 512);
+    EXPECT_TRUE (rig.editor->getPlayPositions().empty());
+    o.timerCallback();
+    EXPECT_TRUE (whiteColumns (render (o)).empty());
+
+    // The sample's last frame keeps its line inside the overlay.
+    PlaybackPosOverlay edge ([] { return std::vector<float> { 0.0f, 1.0f }; });
+    edge.setBounds (0, 0, 400, 50);
+    pumpMessages (1100);
+    ASSERT_TRUE (edge.hasStarted());
+    edge.timerCallback();
+    EXPECT_EQ (whiteColumns (render (edge)), (std::vector<int> { 0, 399 }));
+}

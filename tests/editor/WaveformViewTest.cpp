@@ -255,3 +255,47 @@ TEST (WaveformView, ADroppedFileShowsThroughTheEditor)
     EXPECT_EQ (rig.view->getThumbnailComponent().thumbnail.getNumChannels(), 2);
     EXPECT_NEAR (rig.view->getThumbnailComponent().thumbnail.getTotalLength(), 1.5, 1e-3);
 }
+
+// The view shows the sample that plays: a file the engine refuses never reaches it, while a file it takes again
+// under the same path (changed on disk) is drawn anew.
+TEST (WaveformView, ARefusedLoadKeepsThePlayingSampleShown)
+{
+    TempFolder tmp;
+    const auto good = tmp.file ("good.wav");
+    ASSERT_TRUE (writeSine (good, 2, 1.0, 0.5f));
+    // Nine channels: any reader opens it, but the engine plays at most eight and refuses it.
+    const auto nine = tmp.file ("nine.wav");
+    ASSERT_TRUE (writeWav (nine, 44100.0, 9, 22050, [] (int, int i) { return 0.3f * std::sin (0.05f * (float) i); }));
+    // Empty: a valid header with no frames, which the engine refuses as well.
+    const auto empty = tmp.file ("empty.wav");
+    ASSERT_TRUE (writeWav (empty, 44100.0, 1, 0, [] (int, int) { return 0.0f; }));
+
+    ViewRig rig;
+    auto& thumb = rig.view->getThumbnailComponent().thumbnail;
+    rig.editor->filesDropped ({ good.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (waitForThumbnail (*rig.view));
+    ASSERT_EQ (thumb.getNumChannels(), 2);
+
+    for (const auto& refused : { nine, empty })
+    {
+        SCOPED_TRACE (refused.getFileName());
+        rig.editor->loadAudioFile (refused);
+        ASSERT_TRUE (rig.p.sampleMissing.load()) << "the engine took it";
+        EXPECT_EQ (rig.p.engine->getSampleFile(), good);
+        EXPECT_EQ (rig.p.samplePath.toString(), good.getFullPathName());
+        pumpMessages (100);
+        EXPECT_EQ (thumb.getNumChannels(), 2);
+        EXPECT_NEAR (thumb.getTotalLength(), 1.0, 1e-3);
+        rig.editor->sampleMissingButtonClicked (0);
+    }
+
+    // The same path with new content: the path does not change, the view still follows what now plays.
+    ASSERT_TRUE (writeSine (good, 1, 0.5, 0.5f));
+    good.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (10.0));
+    rig.editor->filesDropped ({ good.getFullPathName() }, 10, 10);
+    ASSERT_FALSE (rig.p.sampleMissing.load());
+    pumpMessages (20);
+    ASSERT_TRUE (waitForThumbnail (*rig.view));
+    EXPECT_EQ (thumb.getNumChannels(), 1);
+    EXPECT_NEAR (thumb.getTotalLength(), 0.5, 1e-3);
+}

@@ -217,6 +217,14 @@ TEST (StepGrid, PaintingAndDice)
     for (int k = 0; k < 16; ++k)
         restored += rig.raw (rig.id ("grid_decstep", k)) != 1.0f ? 1 : 0;
     EXPECT_EQ (restored, changed);
+
+    // Ctrl with the left button clears too: off macOS the framework's pop-up test sees only the right button.
+    rig.settle();
+    const juce::ModifierKeys ctrlLeft (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier);
+    ASSERT_FALSE (ctrlLeft.isPopupMenu());
+    dice.mouseDown (mouseAt (dice, { 2, 2 }, ctrlLeft));
+    for (int k = 0; k < 16; ++k)
+        EXPECT_EQ (rig.raw (rig.id ("grid_decstep", k)), 1.0f) << "step " << k + 1;
 }
 
 TEST (StepGrid, SliceRowFollowsSlicePointsAddedOrDeletedByHand)
@@ -367,5 +375,140 @@ TEST (GridColumns, SixteenStepsFitTheGridAtEveryWidth)
         const auto [x0, c] = VxGridCompBase::stepColumns (10, width);
         EXPECT_LE (x0 + 15 * (c + 2) + c, 10 + width) << "width " << width;
         EXPECT_GE (x0, 10) << "width " << width;
+    }
+}
+
+namespace
+{
+// The pointer on a row at `pos`, pressed at `downPos` (a drag once it has moved).
+juce::MouseEvent pointerAt (juce::Component& c, juce::Point<float> pos, juce::Point<float> downPos,
+                            juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (source, pos, mods, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, downPos, now, 1, pos != downPos);
+}
+
+struct BarRow
+{
+    VxGridStepSlider* row;
+    const char* prefix;
+    float max;
+};
+
+// Where on a bar row the pointer stands for a fraction of bar k's height (0 bottom, 1 top; outside the bar
+// below 0 and above 1). The bar's value track leaves one pixel at each end.
+juce::Point<float> barPoint (VxGridStepSlider& row, int k, float fraction)
+{
+    const auto bar = row.getSlider (k).getBounds().toFloat();
+    return { bar.getCentreX(), bar.getY() + 1.0f + (1.0f - fraction) * (bar.getHeight() - 2.0f) };
+}
+} // namespace
+
+// Pressing on a bar and sweeping across the row sets each bar crossed to the pointer's height, also with large
+// jumps between motion events (a fast hand gives few events), up and down, and below or above the row.
+TEST (StepGrid, DrawingAcrossTheBarsSetsEachBarToThePointer)
+{
+    GridRig rig;
+    auto& g = *rig.grid;
+    const BarRow rows[] = { { &g.probRow, "grid_probstep", 1.0f },
+                            { &g.atkRow, "grid_atkstep", 1.0f },
+                            { &g.gateRow, "grid_decstep", 1.0f },
+                            { &g.levRow, "grid_volstep", 2.0f } };
+    // Bar after bar, the height each motion event points at (the first is the press).
+    const std::pair<int, float> sweep[] = { { 2, 0.1f },  { 3, 0.9f },  { 4, 0.05f }, { 5, 1.0f },  { 6, 0.0f },
+                                            { 7, 0.5f },  { 9, 0.75f }, { 11, 0.2f }, { 13, -0.8f }, { 14, 1.6f } };
+    for (const auto& r : rows)
+    {
+        SCOPED_TRACE (r.prefix);
+        auto& row = *r.row;
+        std::array<float, 16> before {};
+        for (int k = 0; k < 16; ++k)
+            before[(size_t) k] = rig.raw (rig.id (r.prefix, k));
+        const auto tolerance = r.max * 1.5f / (float) (row.getSlider (0).getHeight() - 2);
+
+        const auto down = barPoint (row, sweep[0].first, sweep[0].second);
+        row.mouseDown (pointerAt (row, down, down));
+        EXPECT_NEAR (rig.raw (rig.id (r.prefix, sweep[0].first)), r.max * sweep[0].second, tolerance) << "the press";
+        for (size_t i = 1; i < std::size (sweep); ++i)
+        {
+            pumpMessages (16); // as a host's message loop runs between motion events
+            const auto [k, fraction] = sweep[i];
+            row.mouseDrag (pointerAt (row, barPoint (row, k, fraction), down));
+        }
+        const auto last = barPoint (row, sweep[std::size (sweep) - 1].first, sweep[std::size (sweep) - 1].second);
+        row.mouseUp (pointerAt (row, last, down, juce::ModifierKeys()));
+        rig.settle();
+
+        std::array<bool, 16> drawn {};
+        for (const auto& [k, fraction] : sweep)
+        {
+            drawn[(size_t) k] = true;
+            EXPECT_NEAR (rig.raw (rig.id (r.prefix, k)), r.max * juce::jlimit (0.0f, 1.0f, fraction), tolerance) << "bar " << k;
+        }
+        for (int k = 0; k < 16; ++k)
+            if (! drawn[(size_t) k])
+                EXPECT_EQ (rig.raw (rig.id (r.prefix, k)), before[(size_t) k]) << "bar " << k << " was not crossed";
+    }
+}
+
+// The fast downward drag of one bar: a press on the bar at or above its level, then two motion events far
+// below. The bar ends where the pointer ended, never above where it was.
+TEST (StepGrid, AFastDownwardDragOnABarLowersIt)
+{
+    GridRig rig;
+    auto& row = rig.grid->levRow;
+    const std::pair<float, float> drags[] = { { 0.5f, -0.5f }, { 0.555f, -2.0f }, { 0.9f, 0.1f }, { 0.555f, 0.45f } };
+    auto expected = [] (float end) { return 2.0f * juce::jlimit (0.0f, 1.0f, end); };
+    const auto tolerance = 2.0f * 1.5f / (float) (row.getSlider (0).getHeight() - 2);
+
+    for (const auto& [pressAt, endAt] : drags)
+    {
+        SCOPED_TRACE (juce::String (pressAt) + " to " + juce::String (endAt));
+        rig.setRaw ("grid_volstep5", 1.0f);
+        rig.settle();
+        const auto down = barPoint (row, 4, pressAt);
+        row.mouseDown (pointerAt (row, down, down));
+        row.mouseDrag (pointerAt (row, barPoint (row, 4, 0.5f * (pressAt + endAt)), down));
+        const auto end = barPoint (row, 4, endAt);
+        row.mouseDrag (pointerAt (row, end, down));
+        row.mouseUp (pointerAt (row, end, down, juce::ModifierKeys()));
+        rig.settle();
+        EXPECT_NEAR (rig.raw ("grid_volstep5"), expected (endAt), tolerance);
+    }
+}
+
+// With Shift held, drawing on one bar adds each change to the other unlocked bars of the row (clamped to the
+// range), about 100 ms after the last movement; the locked step keeps its value.
+TEST (StepGrid, ShiftDrawingOnABarSpreadsItsChangeToTheOtherSteps)
+{
+    GridRig rig;
+    auto& row = rig.grid->levRow;
+    rig.setRaw ("grid_lockstep8", 1);
+    rig.setRaw ("grid_volstep6", 1.8f);
+    rig.settle();
+    rig.holdShift (true);
+
+    const auto down = barPoint (row, 2, 0.75f); // level 1.5: +0.5
+    row.mouseDown (pointerAt (row, down, down));
+    const auto pressed = rig.raw ("grid_volstep3");
+    pumpMessages (16);
+    const auto end = barPoint (row, 2, 0.6f); // level 1.2: -0.3
+    row.mouseDrag (pointerAt (row, end, down));
+    row.mouseUp (pointerAt (row, end, down, juce::ModifierKeys()));
+    const auto tolerance = 2.0f * 1.5f / (float) (row.getSlider (0).getHeight() - 2);
+    ASSERT_NEAR (rig.raw ("grid_volstep3"), 1.2f, tolerance);
+    const auto source = rig.raw ("grid_volstep3");
+    pumpUntil ([&] { return std::abs (rig.raw ("grid_volstep1") - source) < 1e-4f; });
+    rig.settle();
+
+    for (int k = 0; k < 16; ++k)
+    {
+        float expected = source; // 1 + the two changes
+        if (k == 5)
+            expected = juce::jmin (2.0f, 1.8f + (pressed - 1.0f)) + (source - pressed); // stops at 2, then the second
+        if (k == 7)
+            expected = 1.0f; // locked
+        EXPECT_NEAR (rig.raw (rig.id ("grid_volstep", k)), expected, 1e-4f) << "step " << k + 1;
     }
 }

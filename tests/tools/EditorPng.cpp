@@ -203,6 +203,8 @@ const std::vector<Page>& pages()
                   browser->getTree().setSelectedFile (folder.getChildFile ("KICK_01.WAV"));
           }, 1176, 738, 600 },
         { "save-confirm", [] (auto& h) { h.ed().getHeaderBar().saveButton.triggerClick(); } },
+        { "save-confirm-small", [] (auto& h) { h.ed().getHeaderBar().saveButton.triggerClick(); }, 470, 295 },
+        { "save-confirm-large", [] (auto& h) { h.ed().getHeaderBar().saveButton.triggerClick(); }, 2352, 1476 },
         { "about", [] (auto& h) { h.ed().menuItemSelected (VxMainMenuHandler::idAbout); } },
         // Menus close themselves soon in a process without focus: these pages are taken at once.
         { "plugin-menu", [] (auto& h) { h.ed().openPluginMenu (&h.ed().getHeaderBar().menuButton); }, 1176, 738, 0 },

@@ -1,4 +1,5 @@
 #include "gui/base/VxCLAF_Base.h"
+#include "gui/base/VxMenuTracker.h"
 
 #include <BinaryData.h>
 
@@ -391,4 +392,17 @@ void VxCLAF_Base::drawForcusLinePath (juce::Path& path, juce::Rectangle<float> r
     path.startNewSubPath (right, bottom - a);
     path.lineTo (right, bottom);
     path.lineTo (right - a, bottom);
+}
+
+//==============================================================================
+juce::Component* VxCLAF_Base::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    VxMenuTracker::menuOptionsSeen (options);
+    return juce::LookAndFeel_V4::getParentComponentForMenuOptions (options);
+}
+
+void VxCLAF_Base::preparePopupMenuWindow (juce::Component& newWindow)
+{
+    juce::LookAndFeel_V4::preparePopupMenuWindow (newWindow);
+    VxMenuTracker::menuWindowMade (newWindow);
 }

@@ -41,6 +41,10 @@ public:
 
     juce::Font getSliderPopupFont (juce::Slider&) override;
 
+    // Every menu window built with this look is reported to VxMenuTracker with where it came from.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override;
+    void preparePopupMenuWindow (juce::Component& newWindow) override;
+
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&,
                                    juce::Image& cachedImage) override;
 

@@ -2,6 +2,7 @@
 #include "gui/editor/Vandra_MainPanel.h"
 #include "gui/editor/VxEditorHooks.h"
 #include "gui/editor/VxFileBrowser.h"
+#include "gui/base/VxMenuTracker.h"
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 
@@ -225,8 +226,9 @@ VandraAudioProcessorEditor::~VandraAudioProcessorEditor()
     guiRefresh.removeListener (this);
     for (int id = 0; id <= 4; ++id)
         stopTimer (id);
-    // A menu still open would call back into this window.
-    juce::PopupMenu::dismissAllActiveMenus();
+    // Menus of this window still open would call back into it; those of other windows (other instances in
+    // the host) stay open.
+    VxMenuTracker::dismissMenusOf (*this);
 
     if (processor != nullptr)
         processor->updateAndSaveSettingFile();
@@ -257,10 +259,10 @@ std::vector<float> VandraAudioProcessorEditor::getPlayPositions() const
     std::vector<float> positions;
     if (processor == nullptr || processor->engine == nullptr)
         return positions;
-    // A voice that plays publishes its read position; a silent one publishes 0.
-    for (int i = 0; i < 8; ++i)
-        if (const auto pos = processor->engine->getVoicePosition (i); pos > 0.0f)
-            positions.push_back (pos);
+    // The engine's count says which voices play; a voice at the sample's first frame is at 0.
+    std::array<float, 8> published {};
+    const auto count = processor->engine->copyVoicePositions (published);
+    positions.assign (published.begin(), published.begin() + count);
     return positions;
 }
 
@@ -443,9 +445,10 @@ void VandraAudioProcessorEditor::cancelFilePreview() { processor->cancelFilePrev
 //==============================================================================
 void VandraAudioProcessorEditor::loadAudioFile (juce::File file)
 {
-    if (mainPanel != nullptr)
+    // The view shows what plays: only a file the engine took reaches it. A refused one leaves the sample
+    // that plays on screen (the view also follows the sample path; this covers a reload of the same path).
+    if (processor->loadingNewSample (file) && mainPanel != nullptr)
         mainPanel->loadAudioFile (file);
-    processor->loadingNewSample (file);
     checkSampleMissing();
 }
 

@@ -11,7 +11,6 @@
 #include "gui/editor/VxMainMenuHandler.h"
 #include "gui/editor/VxPluginMenuPanel.h"
 #include "gui/editor/VxMessageWindow.h"
-#include "gui/editor/VxPlaceholderPanel.h"
 #include "gui/sequencer/Vandra_FooterPanelMain.h"
 
 class VandraAudioProcessor;

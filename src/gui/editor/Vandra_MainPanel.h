@@ -3,7 +3,6 @@
 #include "gui/base/Vandra_GuiBase.h"
 #include "gui/base/VxCLAF_Labels.h"
 #include "gui/editor/Vandra_UnitPanel.h"
-#include "gui/editor/VxPlaceholderPanel.h"
 #include "gui/sequencer/Vandra_TableAcc_MainPanel.h"
 #include "gui/fx/VxFxPanel_Slicer.h"
 #include "gui/fx/Pellom_MainPanel.h"

@@ -2,7 +2,6 @@
 
 #include "gui/base/Vandra_GuiBase.h"
 #include "gui/base/VxCLAF_Base.h"
-#include "gui/editor/VxPlaceholderPanel.h"
 #include "gui/editor/VxAudioThumb.h"
 #include "gui/sequencer/Vandra_GridSeqMain.h"
 #include "gui/sequencer/SeqCtrlPanel.h"
@@ -51,7 +50,7 @@ public:
     juce::Rectangle<int> waveBandRect, waveViewRect, gridRect, stripRect, arrangerRect;
     juce::Path separator;
 
-    // Placeholders: each is replaced by its panel (see the comments at their uses).
+    // The page's panels.
     SeqCtrlPanel seqCtrlPanel;
     std::unique_ptr<VxSliceEditor> sliceEditor;
     std::unique_ptr<Vandra_GridSeqMain> gridSeq;

@@ -24,7 +24,9 @@ AudioThumbnailComponent::~AudioThumbnailComponent()
 
 void AudioThumbnailComponent::setFile (const juce::File& file)
 {
-    thumbnail.setSource (new juce::FileInputSource (file));
+    // The file's time is part of the cache key: a sample rewritten under the same name is drawn anew, not
+    // from the cached thumbnail of its old content.
+    thumbnail.setSource (new juce::FileInputSource (file, true));
 }
 
 void AudioThumbnailComponent::changeListenerCallback (juce::ChangeBroadcaster*)
@@ -89,7 +91,8 @@ std::vector<int> PlaybackPosOverlay::columnsOf (const std::vector<float>& positi
             break;
         if (! std::isfinite (p) || p < 0.0f || p > 1.0f)
             continue;
-        columns.push_back ((int) std::floor (w * (double) p));
+        // The sample's last frame (1) keeps its line on the last column rather than just outside.
+        columns.push_back (juce::jlimit (0, juce::jmax (0, getWidth() - 1), (int) std::floor (w * (double) p)));
     }
     return columns;
 }

@@ -174,10 +174,48 @@ VxOverWritePresetWndw::VxOverWritePresetWndw (VxPluginMenuPanel& o, juce::String
         button->setColour (juce::TextButton::textColourOnId, juce::Colour (0xffeeeeee));
         button->onClick = [this, button] { exitWndw (button); };
     }
+    // The box's look draws the buttons; this one only sets their text so that it fits.
+    for (auto* button : { &overwriteButton, &saveAsNewButton })
+        button->setLookAndFeel (&buttonTextLook.get());
     overwriteButton.setComponentID ("overwrite");
     saveAsNewButton.setComponentID ("saveasnew");
     overwriteButton.setCommandToTrigger (nullptr, 0, false);
     saveAsNewButton.setCommandToTrigger (nullptr, 1, false);
+}
+
+VxOverWritePresetWndw::~VxOverWritePresetWndw()
+{
+    for (auto* button : { &overwriteButton, &saveAsNewButton })
+        button->setLookAndFeel (nullptr);
+}
+
+int VxOverWritePresetWndw::getButtonTextMargin() const
+{
+    return juce::jmax (2, trunc (0.18f * (float) overwriteRect.getHeight()));
+}
+
+juce::Font VxOverWritePresetWndw::getButtonFont() const
+{
+    // At most 0.6 of the button height; smaller where the wider text would not fit between the margins.
+    auto font = vxBoldFontAtPoints ("Bold", juce::jmax (1.0f, 0.6f * (float) overwriteRect.getHeight()));
+    const auto room = (float) (juce::jmin (overwriteRect.getWidth(), saveAsNewRect.getWidth()) - 2 * getButtonTextMargin());
+    const auto widest = juce::jmax (font.getStringWidthFloat (overwriteButton.getButtonText()),
+                                    font.getStringWidthFloat (saveAsNewButton.getButtonText()));
+    if (widest > room && widest > 0.0f)
+        font = font.withHeight (juce::jmax (1.0f, font.getHeight() * juce::jmax (0.0f, room) / widest * 0.98f));
+    return font;
+}
+
+void VxCLAF_CallOutButton::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool highlighted, bool down)
+{
+    auto* window = dynamic_cast<VxOverWritePresetWndw*> (button.getParentComponent());
+    if (window == nullptr)
+        return VxCLAF_PresetButton::drawButtonText (g, button, highlighted, down);
+    g.setFont (window->getButtonFont());
+    g.setColour (button.findColour (button.isDown() ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
+    // A scale of 1: the text is never squeezed; the font was chosen so that it fits.
+    g.drawFittedText (button.getButtonText(), button.getLocalBounds().reduced (window->getButtonTextMargin(), 0),
+                      juce::Justification::centred, 1, 1.0f);
 }
 
 void VxOverWritePresetWndw::exitWndw (juce::Button* button)

@@ -31,12 +31,21 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VxPluginMenuPanel)
 };
 
+// The call-out's two buttons: the box's look, with both texts set in one size that fits each button with a margin
+// (the header's text size would squeeze "Save as new" sideways to the button's edges).
+class VxCLAF_CallOutButton : public VxCLAF_PresetButton
+{
+public:
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+};
+
 // Asks before "Save" overwrites the current preset; lives in a call-out box that owns it.
 class VxOverWritePresetWndw : public Vandra_GuiBase
 {
 public:
     VxOverWritePresetWndw (VxPluginMenuPanel& owner, juce::String message, juce::Colour c1, juce::Colour c2,
                            juce::Colour c3, juce::Colour c4, juce::Colour c5, juce::Colour c6);
+    ~VxOverWritePresetWndw() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -44,7 +53,12 @@ public:
     void calcGuiBaseStuff();
     void exitWndw (juce::Button* button);
 
+    // The text of both buttons: one size, no horizontal squeeze, clear of each side by the margin.
+    juce::Font getButtonFont() const;
+    int getButtonTextMargin() const;
+
     juce::SharedResourcePointer<VxCLAF_FlatButton> flatLook;
+    juce::SharedResourcePointer<VxCLAF_CallOutButton> buttonTextLook;
     juce::Rectangle<int> overwriteRect, saveAsNewRect, textRect;
     juce::String message;
     juce::Colour c1, c2, c3, c4, c5, c6;
