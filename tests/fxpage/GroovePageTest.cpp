@@ -383,3 +383,18 @@ TEST (GroovePresets, SaveLoadAndBadFiles)
         EXPECT_EQ (dialogs.messages.size(), 1);
     }
 }
+
+TEST (GroovePresets, ByteOrderMarkIsAccepted)
+{
+    GrooveRig rig;
+    DialogRecorder dialogs;
+    auto& p = *rig.page;
+    ASSERT_TRUE (rig.presets.file ("Marked.pellom")
+                     .replaceWithText (juce::String::fromUTF8 ("\xef\xbb\xbf<groove grv_adj2=\"0.25\" presetname=\"Marked\"/>")));
+    p.getMyPresetMenu();
+    ASSERT_TRUE (p.presetLoadHandler (0));
+    pumpMessages (20);
+    EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("|");
+    EXPECT_NEAR (p.knobs[1].getValue(), 0.75, 1e-6);
+    EXPECT_EQ (p.presetBar.presetButton.getButtonText(), "Marked");
+}

@@ -361,3 +361,24 @@ TEST (OrletPresets, ChooserWildcardsCoverEveryCase)
     }
     EXPECT_FALSE (juce::String ("x.mdi").matchesWildcard (patterns[0], false));
 }
+
+// Another editor may save the file with a UTF-8 byte-order mark before the declaration.
+TEST (OrletPresets, ByteOrderMarkIsAccepted)
+{
+    FxPageRig rig;
+    DialogRecorder dialogs;
+    auto& page = *rig.page;
+    rig.setHost ("fx_eq_logain", 0.3f);
+    writeText (rig.presets.file ("Marked.orlet"),
+               juce::String::fromUTF8 ("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                       "<fxchain fxorder=\"TB:7 6 5 4 3 2 1\" presetname=\"Marked\">\r\n"
+                                       "  <eq fx_eq_onoff=\"1.0\" fx_eq_logain=\"0.9\"/>\r\n</fxchain>\r\n"));
+    page.getMyPresetMenu();
+    page.presetMenuItemChosen (VxPresetMenuHandler::idFirstFile);
+    pumpMessages (20);
+
+    EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("|");
+    EXPECT_NEAR (rig.value ("fx_eq_logain"), 0.9f, 1e-5f);
+    EXPECT_EQ (rig.processor.fxOrder.toString(), "TB:7 6 5 4 3 2 1");
+    EXPECT_EQ (page.presetButton.getButtonText(), "Marked");
+}

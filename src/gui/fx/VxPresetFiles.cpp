@@ -1,4 +1,5 @@
 #include "gui/fx/VxPresetFiles.h"
+#include "core/VxXmlReader.h"
 
 #include <cerrno>
 #include <climits>
@@ -136,17 +137,20 @@ std::unique_ptr<juce::XmlElement> readXmlChecked (const juce::File& file, juce::
         return {};
     }
 
-    // the framework's parser takes a document cut short; a cut file is not applied half-way
-    const auto text = data.toString();
-    if (! text.trimEnd().endsWithChar ('>'))
+    // checked before it is parsed: a cut file is not applied half-way, a deeply nested one cannot crash the host
+    VxXmlReader::Verdict verdict {};
+    auto xml = VxXmlReader::parse (data.getData(), data.getSize(), (size_t) maxBytes, &verdict);
+    switch (verdict)
     {
-        error = "The file is incomplete.";
-        return {};
+        case VxXmlReader::Verdict::ok:                break;
+        case VxXmlReader::Verdict::tooLarge:          error = "The file is too large to be a preset."; break;
+        case VxXmlReader::Verdict::notWhole:          error = "The file is incomplete."; break;
+        case VxXmlReader::Verdict::tooDeep:           error = "The file is nested too deeply to be a preset."; break;
+        case VxXmlReader::Verdict::tooManyAttributes: error = "The file holds too many values to be a preset."; break;
+        case VxXmlReader::Verdict::empty:
+        case VxXmlReader::Verdict::malformed:
+        case VxXmlReader::Verdict::unreadable:        error = "The file is not a readable preset."; break;
     }
-
-    auto xml = juce::parseXML (text);
-    if (xml == nullptr)
-        error = "The file is not a readable preset.";
     return xml;
 }
 
