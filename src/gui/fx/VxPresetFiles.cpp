@@ -101,8 +101,23 @@ juce::String writeXmlSafely (const juce::XmlElement& xml, const juce::File& targ
     if (target.isDirectory())
         return "A folder of that name is in the way.";
 
+    // A full disk can cut a write short without the stream noticing: the temporary file replaces the target
+    // only when all of it is there.
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, {});
+
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! xml.writeTo (temp.getFile(), {}))
+    bool written = false;
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (out.openedOk())
+        {
+            written = out.write (text.getData(), text.getDataSize());
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+    if (! written || temp.getFile().getSize() != (juce::int64) text.getDataSize())
         return "The file could not be written.";
     if (! temp.overwriteTargetFileWithTemporary())
         return "The file could not be replaced.";
