@@ -196,7 +196,6 @@ private:
             return Verdict::malformed;
         skipName();
 
-        int attributes = 0;
         for (;;)
         {
             skipSpace();
@@ -249,8 +248,6 @@ private:
             if (pos >= n)
                 return Verdict::notWhole;
             ++pos;
-            if (++attributes > maxAttributesPerElement)
-                return Verdict::tooManyAttributes;
         }
     }
 

@@ -16,11 +16,9 @@ namespace VxXmlReader
 {
 // The deepest document the plug-in writes is the settings file (PROPERTIES > VALUE > Bookmark): three levels.
 constexpr int maxDepth = 16;
-// The state element has 428 attributes and the bookmark list one per bookmark; the framework looks attributes
-// up one by one, so an element with hundreds of thousands of them would freeze the loaders.
-constexpr int maxAttributesPerElement = 4096;
-// A state (host chunk, clipboard text, preset entry) is about 100 KB, and the settings file a few KB.
-constexpr size_t maxStateBytes = 4 * 1024 * 1024;
+// A state (host chunk, clipboard text, preset entry) is about 100 KB and never much above 130 KB, even with
+// the longest paths; the settings file is a few KB, but its bookmark list has no limit of its own.
+constexpr size_t maxStateBytes = 2 * 1024 * 1024;
 constexpr size_t maxSettingsBytes = 4 * 1024 * 1024;
 
 enum class Verdict
@@ -29,7 +27,6 @@ enum class Verdict
     empty,             // nothing but white space
     tooLarge,          // more bytes than the cap
     tooDeep,           // nested deeper than maxDepth
-    tooManyAttributes, // an element with more than maxAttributesPerElement attributes
     notWhole,          // the text ends before the root element does
     malformed,         // anything else this plug-in never writes
     unreadable         // passed the scan, but the parser gave no element

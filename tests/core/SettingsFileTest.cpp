@@ -294,6 +294,26 @@ TEST_F (SettingsFile, DamagedFileGivesDefaultsAndIsReplacedWhole)
     }
 }
 
+// Another process leaves a damaged file while this instance runs: its next save keeps that file aside first,
+// and a deeply nested one is never parsed on the way.
+TEST_F (SettingsFile, FileDamagedWhileRunningIsKeptAsideBeforeTheNextSave)
+{
+    const juce::String deep = "<PROPERTIES>" + juce::String::repeatedString ("<a>", 30000)
+                              + juce::String::repeatedString ("</a>", 30000) + "</PROPERTIES>";
+    for (const auto& damaged : { juce::String ("<PROPERTIES><VALUE name=\"window_scalefactor\" val=\"2.0\"/>"), deep })
+    {
+        settingsFile().getParentDirectory().deleteRecursively();
+        PluginSettingState s;
+        s.getSettingFile();
+        s.updateAndSaveSettingFile();
+        ASSERT_TRUE (settingsFile().replaceWithText (damaged));
+
+        s.setScaleFactor (1.5f);
+        EXPECT_FLOAT_EQ (valueOf ("window_scalefactor").getFloatValue(), 1.5f);
+        EXPECT_EQ (settingsFile().getSiblingFile ("Vandra.ini.damaged").loadFileAsString(), damaged);
+    }
+}
+
 TEST_F (SettingsFile, PathThatIsNoRegularFileIsLeftAlone)
 {
     // A FIFO must not block the reader, and neither it nor a folder is replaced.

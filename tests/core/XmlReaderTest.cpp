@@ -66,9 +66,6 @@ TEST (XmlReader, RefusesWhatIsNotAPlainWholeDocument)
           "<?xml version=\"1.0\"?><!-- <a><a> --><VANDRA v='" + deepQuoted + "' w=\"&lt;&#60;&#x3c;\"><![CDATA[" + deepQuoted
               + "]]><!--" + deepQuoted + "--></VANDRA>",
           Verdict::ok },
-        { "too many attributes",
-          "<VANDRA " + juce::String::repeatedString ("a=\"1\" ", VxXmlReader::maxAttributesPerElement + 1) + "/>",
-          Verdict::tooManyAttributes },
         { "cut short", "<VANDRA presetName=\"x\"><snapstate seq_dir=\"1\"", Verdict::notWhole },
         { "root never closed", "<VANDRA><a></a>", Verdict::notWhole },
         { "only white space", " \n ", Verdict::empty },
@@ -95,8 +92,9 @@ TEST (XmlReader, RefusesWhatIsNotAPlainWholeDocument)
 
     // A broken UTF-8 sequence: the parser steps over the quote after the lead byte and so reads the deep run
     // as elements, where a scan of the bytes would see it inside a value.
-    const std::string broken = "<VANDRA><q v=\"\xe0\"/><b w=\"" + deepQuoted.toStdString() + "\"/></VANDRA>";
+    const std::string broken = "<VANDRA><q v=\"\xc3\"/><b w=\"" + deepQuoted.toStdString() + "\"/></VANDRA>";
     EXPECT_EQ (VxXmlReader::check (broken.data(), broken.size(), VxXmlReader::maxStateBytes), Verdict::malformed);
+    EXPECT_EQ (VxXmlReader::parse (broken.data(), broken.size(), VxXmlReader::maxStateBytes), nullptr);
 
     // The cap counts bytes; a zero byte ends the text as it ends it for the parser.
     const juce::String small = "<VANDRA a=\"1\"/>";

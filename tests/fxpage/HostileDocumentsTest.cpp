@@ -63,7 +63,7 @@ const Hostile hostileDocs[] = {
     { "a stray quote in a tag",
       [] (const Shape& s) { return s.head + "<q \"" + repeated ("<a>", 30000) + "\"/></" + s.root + ">"; } },
     { "a broken UTF-8 sequence hiding a quote",
-      [] (const Shape& s) { return s.head + "<q v=\"\xe0\"/><b w=\"" + repeated ("<a>", 30000) + "\"/></" + s.root + ">"; } },
+      [] (const Shape& s) { return s.head + "<q v=\"\xc3\"/><b w=\"" + repeated ("<a>", 30000) + "\"/></" + s.root + ">"; } },
     { "an instruction inside the root", [] (const Shape& s) { return s.head + "<?x?>text</" + s.root + ">"; } },
 };
 

@@ -114,8 +114,6 @@ juce::Result read (const juce::File& zipFile, const juce::String& rootTag, std::
         return failure ("The preset in this file is too large", zipFile);
     if (verdict == VxXmlReader::Verdict::tooDeep)
         return failure ("The preset in this file is nested too deeply", zipFile);
-    if (verdict == VxXmlReader::Verdict::tooManyAttributes)
-        return failure ("The preset in this file holds too many values", zipFile);
     if (xml == nullptr)
         return failure ("The preset file is damaged", zipFile);
     if (! xml->getTagName().equalsIgnoreCase (rootTag))

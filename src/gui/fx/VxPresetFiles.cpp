@@ -157,14 +157,13 @@ std::unique_ptr<juce::XmlElement> readXmlChecked (const juce::File& file, juce::
     auto xml = VxXmlReader::parse (data.getData(), data.getSize(), (size_t) maxBytes, &verdict);
     switch (verdict)
     {
-        case VxXmlReader::Verdict::ok:                break;
-        case VxXmlReader::Verdict::tooLarge:          error = "The file is too large to be a preset."; break;
-        case VxXmlReader::Verdict::notWhole:          error = "The file is incomplete."; break;
-        case VxXmlReader::Verdict::tooDeep:           error = "The file is nested too deeply to be a preset."; break;
-        case VxXmlReader::Verdict::tooManyAttributes: error = "The file holds too many values to be a preset."; break;
+        case VxXmlReader::Verdict::ok:         break;
+        case VxXmlReader::Verdict::tooLarge:   error = "The file is too large to be a preset."; break;
+        case VxXmlReader::Verdict::notWhole:   error = "The file is incomplete."; break;
+        case VxXmlReader::Verdict::tooDeep:    error = "The file is nested too deeply to be a preset."; break;
         case VxXmlReader::Verdict::empty:
         case VxXmlReader::Verdict::malformed:
-        case VxXmlReader::Verdict::unreadable:        error = "The file is not a readable preset."; break;
+        case VxXmlReader::Verdict::unreadable: error = "The file is not a readable preset."; break;
     }
     return xml;
 }
