@@ -2,6 +2,7 @@
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 #include "engine/SampleLoader.h"
+#include "core/VxXmlReader.h"
 
 namespace
 {
@@ -332,7 +333,8 @@ void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VandraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // A damaged or hand-edited project must not take the host down: the chunk is checked before it is parsed.
+    const auto xml = VxXmlReader::parseHostChunk (data, sizeInBytes);
     if (xml != nullptr)
     {
         const auto lock = lockMessageThreadIfElsewhere();
@@ -353,10 +355,8 @@ void VandraAudioProcessor::getStateAsText (juce::String& text)
 
 void VandraAudioProcessor::setStateFromText (const juce::String& text)
 {
-    // The XML reader accepts a document cut short inside its first tag; only a whole document is taken.
-    if (! text.trimEnd().endsWithChar ('>'))
-        return;
-    if (auto xml = juce::parseXML (text))
+    // Whatever the user copied: only a whole document of the shape a state has is parsed.
+    if (auto xml = VxXmlReader::parse (text, VxXmlReader::maxStateBytes))
         loadStateFromXML (xml.get());
 }
 

@@ -1,7 +1,9 @@
 #include "core/PluginSettingState.h"
+#include "core/VxXmlReader.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -46,6 +48,50 @@ bool isUsableSettingsPath (const juce::File& f)
     if (::stat (f.getFullPathName().toRawUTF8(), &st) != 0)
         return errno == ENOENT;
     return S_ISREG (st.st_mode);
+}
+
+// The framework's properties file parses the document when it loads and every value that reads as XML when it
+// loads the bookmarks and when it saves, with no bound on their nesting. So before it sees the file, the
+// document and each such value must pass the one checked reader. The plug-in writes only the XML form: the
+// binary forms the framework also reads are not its own either.
+bool isSoundSettingsFile (const juce::File& f)
+{
+    if (f.getSize() > (juce::int64) VxXmlReader::maxSettingsBytes)
+        return false;
+    juce::FileInputStream in (f);
+    if (! in.openedOk())
+        return true; // nothing will be read from it either
+    juce::MemoryBlock data;
+    if (in.readIntoMemoryBlock (data, (ssize_t) VxXmlReader::maxSettingsBytes + 1) > VxXmlReader::maxSettingsBytes)
+        return false;
+
+    if (data.isEmpty())
+        return true; // an empty file holds nothing to lose
+    const auto xml = VxXmlReader::parse (data.getData(), data.getSize(), VxXmlReader::maxSettingsBytes);
+    if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
+        return false;
+
+    for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto value = e->getFirstChildElement() != nullptr
+                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                               : e->getStringAttribute ("val");
+        if (value.trimStart().startsWithChar ('<')
+            && VxXmlReader::check (value, VxXmlReader::maxSettingsBytes) != VxXmlReader::Verdict::ok)
+            return false;
+    }
+    return true;
+}
+
+// A damaged file is moved aside under a name of its own (never over an earlier one), so nothing the user had is
+// lost and the plug-in starts from its defaults. False while it is still in place: then it must be neither
+// read nor written over.
+bool setAsideIfDamaged (const juce::File& f)
+{
+    if (! f.existsAsFile() || isSoundSettingsFile (f))
+        return true;
+    const auto kept = f.getParentDirectory().getNonexistentChildFile (f.getFileName() + ".damaged", "", false);
+    return std::rename (f.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0;
 }
 
 // Reads the file as it is on disk now, without ever writing it.
@@ -309,7 +355,8 @@ void PluginSettingState::getSettingFile()
     if (isUsableSettingsPath (settingsFile))
     {
         const SettingsFileLock lock (settingsFile, 2000);
-        appProperties = std::make_unique<juce::PropertiesFile> (settingsFile, settingsOptions());
+        if (setAsideIfDamaged (settingsFile))
+            appProperties = std::make_unique<juce::PropertiesFile> (settingsFile, settingsOptions());
     }
 
     const juce::PropertySet noSettings;
@@ -326,6 +373,10 @@ void PluginSettingState::updateAndSaveSettingFile()
 
     const SettingsFileLock lock (settingsFile, 2000);
     if (! lock.isLocked())
+        return;
+
+    // Another process may have left a damaged file since: it goes aside before anything reads or replaces it.
+    if (! setAsideIfDamaged (settingsFile))
         return;
 
     // Another instance may have written since: keep its values for every key this instance did not change.

@@ -276,9 +276,41 @@ TEST_F (SettingsFile, DamagedFileGivesDefaultsAndIsReplacedWhole)
         EXPECT_EQ (stored.size(), std::size (allKeys));
         EXPECT_FLOAT_EQ (valueOf ("window_scalefactor").getFloatValue(), 1.5f);
 
-        // Only the settings file and its lock are left in the folder: no half-written temporaries.
+        // Only the settings file, its lock and the damaged file, kept aside byte for byte, are left in the folder:
+        // no half-written temporaries. An empty file holds nothing to keep.
+        int kept = 0;
         for (const auto& f : settingsFile().getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
-            EXPECT_TRUE (f == settingsFile() || f.getFileName() == ".Vandra.ini.lock") << f.getFullPathName();
+        {
+            if (f == settingsFile() || f.getFileName() == ".Vandra.ini.lock")
+                continue;
+            EXPECT_EQ (f.getFileName(), "Vandra.ini.damaged");
+            juce::MemoryBlock keptBytes;
+            EXPECT_TRUE (f.loadFileAsData (keptBytes));
+            EXPECT_TRUE (keptBytes == contents[i]);
+            ++kept;
+            f.deleteFile();
+        }
+        EXPECT_EQ (kept, contents[i].isEmpty() ? 0 : 1);
+    }
+}
+
+// Another process leaves a damaged file while this instance runs: its next save keeps that file aside first,
+// and a deeply nested one is never parsed on the way.
+TEST_F (SettingsFile, FileDamagedWhileRunningIsKeptAsideBeforeTheNextSave)
+{
+    const juce::String deep = "<PROPERTIES>" + juce::String::repeatedString ("<a>", 30000)
+                              + juce::String::repeatedString ("</a>", 30000) + "</PROPERTIES>";
+    for (const auto& damaged : { juce::String ("<PROPERTIES><VALUE name=\"window_scalefactor\" val=\"2.0\"/>"), deep })
+    {
+        settingsFile().getParentDirectory().deleteRecursively();
+        PluginSettingState s;
+        s.getSettingFile();
+        s.updateAndSaveSettingFile();
+        ASSERT_TRUE (settingsFile().replaceWithText (damaged));
+
+        s.setScaleFactor (1.5f);
+        EXPECT_FLOAT_EQ (valueOf ("window_scalefactor").getFloatValue(), 1.5f);
+        EXPECT_EQ (settingsFile().getSiblingFile ("Vandra.ini.damaged").loadFileAsString(), damaged);
     }
 }
 

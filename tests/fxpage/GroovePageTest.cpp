@@ -1,5 +1,6 @@
 #include "FxPageRig.h"
 #include "PlaybackRig.h"
+#include "FileSizeCap.h"
 #include "gui/fx/Pellom_MainPanel.h"
 
 #include <atomic>
@@ -526,4 +527,46 @@ TEST (GroovePresets, SaveLoadAndBadFiles)
         EXPECT_EQ (p.currentPresetFile, current);
         EXPECT_EQ (dialogs.messages.size(), 1);
     }
+}
+
+// As for effect chains: a full disk during an overwrite keeps the old groove file whole.
+TEST (GroovePresets, FullDiskDuringAnOverwriteKeepsTheOldFile)
+{
+    GrooveRig rig;
+    DialogRecorder dialogs;
+    auto& p = *rig.page;
+    p.saveAsFileChosen (rig.presets.file ("Keep"), &p);
+    const auto file = rig.presets.file ("Keep.pellom");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    p.knobs[3].setValue (0.9, juce::sendNotificationSync);
+
+    {
+        FileSizeCap cap (64);
+        ASSERT_TRUE (cap.ok);
+        p.presetSaveHandler (VxPresetMenuHandler::idSave, &p);
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (dialogs.questions.size(), 1);
+    EXPECT_EQ (dialogs.messages.size(), 1);
+    EXPECT_EQ (p.currentPresetFile, file.getFullPathName());
+    EXPECT_EQ (rig.presets.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+TEST (GroovePresets, ByteOrderMarkIsAccepted)
+{
+    GrooveRig rig;
+    DialogRecorder dialogs;
+    auto& p = *rig.page;
+    ASSERT_TRUE (rig.presets.file ("Marked.pellom")
+                     .replaceWithText (juce::String::fromUTF8 ("\xef\xbb\xbf<groove grv_adj2=\"0.25\" presetname=\"Marked\"/>")));
+    p.getMyPresetMenu();
+    ASSERT_TRUE (p.presetLoadHandler (0));
+    pumpMessages (20);
+    EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("|");
+    EXPECT_NEAR (p.knobs[1].getValue(), 0.75, 1e-6);
+    EXPECT_EQ (p.presetBar.presetButton.getButtonText(), "Marked");
 }

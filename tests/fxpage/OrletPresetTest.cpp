@@ -1,5 +1,6 @@
 #include "FxPageRig.h"
 #include "gui/fx/VxPresetFiles.h"
+#include "FileSizeCap.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -360,4 +361,55 @@ TEST (OrletPresets, ChooserWildcardsCoverEveryCase)
         EXPECT_TRUE (matched) << name;
     }
     EXPECT_FALSE (juce::String ("x.mdi").matchesWildcard (patterns[0], false));
+}
+
+// The disk fills up during an overwrite (a file-size limit makes every write past it fail, also for root,
+// where a read-only folder would block the delete of the old file as well): the old file stays byte for byte,
+// the user is told, and no temporary file is left.
+TEST (OrletPresets, FullDiskDuringAnOverwriteKeepsTheOldFile)
+{
+    FxPageRig rig;
+    DialogRecorder dialogs;
+    auto& page = *rig.page;
+    page.saveAsFileChosen (rig.presets.file ("Keep"), &page);
+    const auto file = rig.presets.file ("Keep.orlet");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    rig.setHost ("fx_eq_logain", 0.9f);
+    pumpMessages (20);
+
+    {
+        FileSizeCap cap (64);
+        ASSERT_TRUE (cap.ok);
+        page.presetSaveHandler (VxPresetMenuHandler::idSave, &page);
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (dialogs.questions.size(), 1);
+    EXPECT_EQ (dialogs.messages.size(), 1);
+    EXPECT_EQ (page.currentPresetFile, file.getFullPathName());
+    EXPECT_EQ (rig.presets.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}
+
+// Another editor may save the file with a UTF-8 byte-order mark before the declaration.
+TEST (OrletPresets, ByteOrderMarkIsAccepted)
+{
+    FxPageRig rig;
+    DialogRecorder dialogs;
+    auto& page = *rig.page;
+    rig.setHost ("fx_eq_logain", 0.3f);
+    writeText (rig.presets.file ("Marked.orlet"),
+               juce::String::fromUTF8 ("\xef\xbb\xbf<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n"
+                                       "<fxchain fxorder=\"TB:7 6 5 4 3 2 1\" presetname=\"Marked\">\r\n"
+                                       "  <eq fx_eq_onoff=\"1.0\" fx_eq_logain=\"0.9\"/>\r\n</fxchain>\r\n"));
+    page.getMyPresetMenu();
+    page.presetMenuItemChosen (VxPresetMenuHandler::idFirstFile);
+    pumpMessages (20);
+
+    EXPECT_TRUE (dialogs.messages.isEmpty()) << dialogs.messages.joinIntoString ("|");
+    EXPECT_NEAR (rig.value ("fx_eq_logain"), 0.9f, 1e-5f);
+    EXPECT_EQ (rig.processor.fxOrder.toString(), "TB:7 6 5 4 3 2 1");
+    EXPECT_EQ (page.presetButton.getButtonText(), "Marked");
 }

@@ -385,6 +385,68 @@ TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
     dir.deleteRecursively();
 }
 
+// A project whose state of this plug-in was damaged into 30,000 nested elements under its own root: the host
+// hands it over and the instance must neither crash the host nor stop playing what it played.
+TEST (HostedPlugin, DeeplyNestedStateLeavesTheInstancePlaying)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-host-" + juce::String::toHexString (juce::Random().nextInt64()), "", false);
+    dir.createDirectory();
+    const auto wav = dir.getChildFile ("plateaus.wav");
+    {
+        juce::AudioBuffer<float> audio (1, 96000);
+        for (int i = 0; i < 96000; ++i)
+            audio.setSample (0, i, 0.1f * (float) (1 + i / 24000));
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (wav.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, 96000);
+    }
+
+    juce::XmlElement state ("VANDRA");
+    state.setAttribute ("samplepath", wav.getFullPathName());
+    for (int n = 1; n <= 4; ++n)
+        state.setAttribute ("slice" + juce::String (n), (n - 1) * 0.25);
+    state.setAttribute ("sliceEnd", 1.0);
+    state.setAttribute ("monomode", 1.0);
+    for (int n = 1; n <= 16; ++n)
+    {
+        state.setAttribute ("grid_onoffstep" + juce::String (n), n <= 4 ? 1.0 : 0.0);
+        state.setAttribute ("grid_slicestep" + juce::String (n), (double) ((n - 1) % 4));
+    }
+
+    HostTransport transport;
+    auto p = loadPlugin (48000.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->setPlayHead (&transport);
+    p->prepareToPlay (48000.0, 512);
+    const auto chunk = hostChunkFor (state);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    expectFourSlices (playOneBar (*p, transport));
+
+    // The plug-in's chunk written by hand (an XmlElement this deep could not even be written out), wrapped as
+    // the host wraps it.
+    juce::MemoryBlock component;
+    {
+        juce::MemoryOutputStream out (component, false);
+        const auto text = "<VANDRA presetName=\"Hostile\" grid_onoffstep1=\"0.0\">" + juce::String::repeatedString ("<a>", 30000)
+                          + juce::String::repeatedString ("</a>", 30000) + "</VANDRA>";
+        out.writeInt (0x21324356);
+        out.writeInt ((int) text.getNumBytesAsUTF8());
+        out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        out.writeByte (0);
+    }
+    juce::XmlElement host ("VST3PluginState");
+    host.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
+    juce::MemoryBlock deep;
+    juce::AudioProcessor::copyXmlToBinary (host, deep);
+    p->setStateInformation (deep.getData(), (int) deep.getSize());
+    expectFourSlices (playOneBar (*p, transport));
+
+    p->releaseResources();
+    dir.deleteRecursively();
+}
+
 //==============================================================================
 // What pluginval's "Plugin state restoration" does at strictness 10, twenty times: read the state, set every
 // parameter to a random value through the host's parameter interface (from another thread, as pluginval's

@@ -1,4 +1,5 @@
 #include "gui/editor/VxPresetFile.h"
+#include "core/VxXmlReader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -107,9 +108,12 @@ juce::Result read (const juce::File& zipFile, const juce::String& rootTag, std::
     if (data.isEmpty())
         return failure ("The preset file holds an empty preset", zipFile);
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
-    // The XML reader accepts a document cut short inside its first tag: a whole document ends with '>'.
-    auto xml = text.trimEnd().endsWithChar ('>') ? juce::parseXML (text) : nullptr;
+    VxXmlReader::Verdict verdict {};
+    auto xml = VxXmlReader::parse (data.getData(), data.getSize(), VxXmlReader::maxStateBytes, &verdict);
+    if (verdict == VxXmlReader::Verdict::tooLarge)
+        return failure ("The preset in this file is too large", zipFile);
+    if (verdict == VxXmlReader::Verdict::tooDeep)
+        return failure ("The preset in this file is nested too deeply", zipFile);
     if (xml == nullptr)
         return failure ("The preset file is damaged", zipFile);
     if (! xml->getTagName().equalsIgnoreCase (rootTag))

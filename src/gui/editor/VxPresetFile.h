@@ -1,14 +1,15 @@
 #pragma once
 
 #include <juce_core/juce_core.h>
+#include "core/VxXmlReader.h"
 #include <memory>
 
 // Preset files: a zip archive named after the preset holding one entry "<name>.vxpreset" with the plug-in
 // state as an XML document.
 namespace VxPresetFile
 {
-// A state is a few hundred kilobytes; anything far beyond that is not one of ours.
-constexpr juce::int64 maxEntryBytes = 64 * 1024 * 1024;
+// A state is about 100 KB: an entry is read no further than the cap of every state document.
+constexpr juce::int64 maxEntryBytes = (juce::int64) VxXmlReader::maxStateBytes;
 constexpr juce::int64 maxZipBytes = 64 * 1024 * 1024;
 
 // The entry file that a name typed in the Save-as chooser stands for: a final lower-case ".zip" is dropped,

@@ -1,4 +1,5 @@
 #include "gui/fx/VxPresetFiles.h"
+#include "core/VxXmlReader.h"
 #include "gui/base/VxFolderScan.h"
 
 #include <algorithm>
@@ -101,8 +102,23 @@ juce::String writeXmlSafely (const juce::XmlElement& xml, const juce::File& targ
     if (target.isDirectory())
         return "A folder of that name is in the way.";
 
+    // A full disk can cut a write short without the stream noticing: the temporary file replaces the target
+    // only when all of it is there.
+    juce::MemoryOutputStream text;
+    xml.writeTo (text, {});
+
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-    if (! xml.writeTo (temp.getFile(), {}))
+    bool written = false;
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (out.openedOk())
+        {
+            written = out.write (text.getData(), text.getDataSize());
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+    if (! written || temp.getFile().getSize() != (juce::int64) text.getDataSize())
         return "The file could not be written.";
     if (! temp.overwriteTargetFileWithTemporary())
         return "The file could not be replaced.";
@@ -137,17 +153,19 @@ std::unique_ptr<juce::XmlElement> readXmlChecked (const juce::File& file, juce::
         return {};
     }
 
-    // the framework's parser takes a document cut short; a cut file is not applied half-way
-    const auto text = data.toString();
-    if (! text.trimEnd().endsWithChar ('>'))
+    // checked before it is parsed: a cut file is not applied half-way, a deeply nested one cannot crash the host
+    VxXmlReader::Verdict verdict {};
+    auto xml = VxXmlReader::parse (data.getData(), data.getSize(), (size_t) maxBytes, &verdict);
+    switch (verdict)
     {
-        error = "The file is incomplete.";
-        return {};
+        case VxXmlReader::Verdict::ok:         break;
+        case VxXmlReader::Verdict::tooLarge:   error = "The file is too large to be a preset."; break;
+        case VxXmlReader::Verdict::notWhole:   error = "The file is incomplete."; break;
+        case VxXmlReader::Verdict::tooDeep:    error = "The file is nested too deeply to be a preset."; break;
+        case VxXmlReader::Verdict::empty:
+        case VxXmlReader::Verdict::malformed:
+        case VxXmlReader::Verdict::unreadable: error = "The file is not a readable preset."; break;
     }
-
-    auto xml = juce::parseXML (text);
-    if (xml == nullptr)
-        error = "The file is not a readable preset.";
     return xml;
 }
 

@@ -22,7 +22,7 @@ juce::String wildcardsIgnoringCase (const juce::StringArray& extensionsWithoutDo
 juce::File withExtension (const juce::File& file, const juce::String& extension);
 
 // Writes the XML into a temporary file beside the target and then moves it over the target in one step, so a
-// failed write never costs the old file. Returns an error text, empty on success.
+// failed write (a full disk included) never costs the old file. Returns an error text, empty on success.
 juce::String writeXmlSafely (const juce::XmlElement& xml, const juce::File& target);
 
 // Parses a preset file: a regular file no larger than maxBytes holding an XML document. Returns null with an
