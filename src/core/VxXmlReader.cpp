@@ -85,20 +85,8 @@ public:
         for (;;)
         {
             // Character data up to the next markup.
-            while (pos < n && s[pos] != '<')
-            {
-                if (s[pos] == '&')
-                {
-                    if (const auto v = entity(); v != Verdict::ok)
-                        return v;
-                }
-                else
-                {
-                    ++pos;
-                }
-            }
-            if (pos >= n)
-                return Verdict::notWhole;
+            if (const auto v = skipTextTo ('<'); v != Verdict::ok)
+                return v;
 
             if (startsWith ("</"))
             {
@@ -186,6 +174,24 @@ private:
         return Verdict::ok;
     }
 
+    // Text (character data or an attribute value) up to `stop`, checking its entities; on ok, at `stop`.
+    Verdict skipTextTo (unsigned char stop)
+    {
+        while (pos < n && s[pos] != stop)
+        {
+            if (s[pos] == '&')
+            {
+                if (const auto v = entity(); v != Verdict::ok)
+                    return v;
+            }
+            else
+            {
+                ++pos;
+            }
+        }
+        return pos < n ? Verdict::ok : Verdict::notWhole;
+    }
+
     // At '<' of a start tag; on '>' the element is open and the depth one more.
     Verdict startTag()
     {
@@ -233,20 +239,8 @@ private:
             if (quote != '"' && quote != '\'')
                 return Verdict::malformed;
             ++pos;
-            while (pos < n && s[pos] != quote)
-            {
-                if (s[pos] == '&')
-                {
-                    if (const auto v = entity(); v != Verdict::ok)
-                        return v;
-                }
-                else
-                {
-                    ++pos;
-                }
-            }
-            if (pos >= n)
-                return Verdict::notWhole;
+            if (const auto v = skipTextTo (quote); v != Verdict::ok)
+                return v;
             ++pos;
         }
     }
