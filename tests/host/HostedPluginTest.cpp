@@ -689,6 +689,11 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
     int failedRuns = 0;
     for (int run = 0; run < 24; ++run)
     {
+        // The host first delivers what it still holds from the last run (the values it re-read after the
+        // load), so the only change in flight is the pattern.
+        processOnAudioThread();
+        runHostLoop (20);
+
         const int pattern = (run * 7 + 3) % 24;
         params[291]->setValue ((float) pattern / 23.0f);
         processOnAudioThread();
