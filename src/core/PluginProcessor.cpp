@@ -35,6 +35,10 @@ VandraAudioProcessor::VandraAudioProcessor()
     if (overrideFn != nullptr ? overrideFn() : detectBeatWaitHost())
         engine->setCubaseFlag();
 
+    // The output is late by the limiter's look-ahead. Until a host prepares us, report it at the most common
+    // rate, so a host that asks before activating is already right there.
+    setLatencySamples (Vandra_MainOutProc::latencySamplesAt (44100.0));
+
     paramsReady = false;
     makeMyParamState();
     paramsReady = true;
@@ -80,6 +84,9 @@ void VandraAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     prepareFxEngine (processSpec.sampleRate, block);
 
     mainOutProc->prepareToPlay (sampleRate, block);
+
+    // Reported here, before the host's first process call, so a host can compensate the look-ahead.
+    setLatencySamples (mainOutProc->getLatencySamples());
 }
 
 int VandraAudioProcessor::processMidiInput (juce::MidiBuffer& midi)

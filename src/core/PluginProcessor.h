@@ -127,7 +127,15 @@ public:
     std::atomic<int> targetPattern { -1 };
     std::atomic<bool> midiPatternSelect { false };
 
+    // How long a save from a host thread waits for the message thread before it writes the state itself.
+    static constexpr int saveHandOverTimeoutMs = 1000;
+
 private:
+    // Message thread: applies a pattern switch that is still waiting for its timer, so a save that follows
+    // holds the parameters the host will read.
+    void settleWaitingPatternSwitch();
+    void writeStateTo (juce::MemoryBlock& destData);
+
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;
 

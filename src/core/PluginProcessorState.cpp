@@ -320,15 +320,86 @@ std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
         return std::make_unique<juce::MessageManagerLock>();
     return {};
 }
+
+// A save handed to the message thread. Exactly one side moves it out of `queued`: the message thread to
+// `running` (then `done`), or the waiting caller to `abandoned`, after which the message thread skips it.
+struct SaveHandOver
+{
+    enum Stage { queued, running, done, abandoned };
+    std::atomic<int> stage { queued };
+    juce::WaitableEvent finished;
+    juce::MemoryBlock data;
+};
 } // namespace
+
+void VandraAudioProcessor::settleWaitingPatternSwitch()
+{
+    // A MIDI choice first writes the pattern parameter and starts the switch; a paste re-applies last.
+    for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
+        runTimerNowIfWaiting (id);
+}
+
+void VandraAudioProcessor::writeStateTo (juce::MemoryBlock& destData)
+{
+    juce::XmlElement xml (stateTag);
+    saveStateToXML (xml);
+    copyXmlToBinary (xml, destData);
+}
 
 void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Written while audio runs: a host's auto-save must not drop audio.
-    const auto lock = lockMessageThreadIfElsewhere();
-    juce::XmlElement xml (stateTag);
-    saveStateToXML (xml);
-    copyXmlToBinary (xml, destData);
+    //
+    // A pattern switch still waiting for its timer would rewrite the step parameters just after the save, so
+    // the host would read values the state does not hold. The switch is applied first, on the message thread,
+    // where its parameter changes reach the host at once; the state is written there too, as the model's
+    // trees belong to that thread.
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread())
+    {
+        settleWaitingPatternSwitch();
+        writeStateTo (destData);
+        return;
+    }
+    // Holding the message thread's lock, this thread has it parked: nothing there can run until we return.
+    if (mm->currentThreadHasLockedMessageManager())
+    {
+        writeStateTo (destData);
+        return;
+    }
+
+    // From a host thread the work is handed over and waited for, but never without bound: the message thread
+    // may itself be waiting on this thread (a host that holds its UI thread, which may be ours, for the
+    // save; a host lock this thread holds that the message thread needs in performEdit). A plain wait or
+    // MessageManagerLock would then never return. After the bound the handed-over work is dropped if it has
+    // not started, and the state is written here as it stands: the message thread is stuck, so it is not
+    // changing the model meanwhile, and the switch follows when it is free again.
+    auto handOver = std::make_shared<SaveHandOver>();
+    const bool posted = juce::MessageManager::callAsync ([this, handOver] {
+        int expected = SaveHandOver::queued;
+        if (! handOver->stage.compare_exchange_strong (expected, SaveHandOver::running))
+            return; // the caller gave up and has returned; `this` may be gone
+        settleWaitingPatternSwitch();
+        writeStateTo (handOver->data);
+        handOver->stage = SaveHandOver::done;
+        handOver->finished.signal();
+    });
+
+    if (posted)
+    {
+        bool finished = handOver->finished.wait (saveHandOverTimeoutMs);
+        int expected = SaveHandOver::queued;
+        if (! finished && ! handOver->stage.compare_exchange_strong (expected, SaveHandOver::abandoned))
+            finished = handOver->finished.wait (saveHandOverTimeoutMs); // started: give it its time to end
+
+        if (finished)
+        {
+            destData = handOver->data;
+            return;
+        }
+    }
+
+    writeStateTo (destData);
 }
 
 void VandraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

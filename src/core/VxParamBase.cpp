@@ -189,6 +189,15 @@ void VxParamBase::requestTimer (int id, int intervalMs)
 
 void VxParamBase::stopAllNumberedTimers() { deferredTimers.cancelAll(); }
 
+void VxParamBase::runTimerNowIfWaiting (int id)
+{
+    if (! juce::isPositiveAndBelow (id, numTimerIds))
+        return;
+    deferredTimers.pollNow();
+    if (isTimerRunning (id))
+        timerCallback (id);
+}
+
 void VxParamBase::cancelTimer (int id)
 {
     if (juce::isPositiveAndBelow (id, numTimerIds))

@@ -108,6 +108,8 @@ public:
     void cancelTimer (int id);
     // Runs on the message thread for the object's life and starts what other threads asked for.
     void startTimerRequestPoll();
+    // Message thread: if numbered timer `id` is running or asked for, runs its callback now instead of later.
+    void runTimerNowIfWaiting (int id);
 
     juce::String sampleFolder;
     juce::Value lastDir { juce::var (juce::String()) };

@@ -7,8 +7,11 @@
 
 namespace
 {
-// Starts a note a hair before its slice point so the attack catches the transient.
+// Starts a note a hair before its slice point so the attack catches the transient: a fixed share of the
+// whole sample, but never more than 2 ms of audio (the share reaches that at about 4.3 s). Unbounded, a long
+// sample would start every hit tens of milliseconds early in its material, so late and on the previous tail.
 constexpr double slicePreRoll = 0.000461680523585528;
+constexpr double maxPreRollSeconds = 0.002;
 
 // WaveTables::lookupRow for a phase already inside 0..1 (the clamp would change nothing).
 inline double lookupInRange (const double* points, double x) noexcept
@@ -120,7 +123,10 @@ void SlicerVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
         return;
     }
 
-    const double d = juce::jmax (store.getSlicePosition (slice) - slicePreRoll, 0.0);
+    const double soundLength = (double) s->getLength();
+    const double preRoll = soundLength > 0.0 ? juce::jmin (slicePreRoll, maxPreRollSeconds * s->getSourceSampleRate() / soundLength)
+                                             : slicePreRoll;
+    const double d = juce::jmax (store.getSlicePosition (slice) - preRoll, 0.0);
     const int pitch = pattern.pitch[(size_t) step];
     reverse = pattern.reverse[(size_t) step];
 
@@ -146,7 +152,6 @@ void SlicerVoice::startNote (int midiNoteNumber, float velocity, juce::Synthesis
     if (d > e)
         e = store.getSlicePosition (StepData::endPositionIndex);
 
-    const double soundLength = (double) s->getLength();
     sliceLength = std::floor (juce::jmax ((e - d) * soundLength, 10.0));
     sliceStart = std::floor (juce::jmax (d * soundLength, 0.0));
 

@@ -21,6 +21,12 @@ float Vandra_MainOutProc::levelToGain (float value) noexcept
     return juce::Decibels::decibelsToGain (db, -100.0f);
 }
 
+int Vandra_MainOutProc::latencySamplesAt (double sampleRate) noexcept
+{
+    // As the limiter computes it from the rate it is prepared with.
+    return VxLimiter::lookAheadSamples ((float) sampleRate, lookAheadSeconds);
+}
+
 void Vandra_MainOutProc::parameterChanged (const juce::String& id, float value)
 {
     if (! std::isfinite (value))
@@ -55,7 +61,7 @@ void Vandra_MainOutProc::prepareToPlay (double sampleRate, int maximumBlockSize)
 
     limiter.prepare (spec);
     setPlayConfigDetails (2, 2, sampleRate, maxBlock);
-    limiter.setAtkSec (0.001f);
+    limiter.setAtkSec (lookAheadSeconds);
     limiter.setRelSec (0.01f);
     limiter.setThreshDB (-0.1f);
 

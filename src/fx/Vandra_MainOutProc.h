@@ -29,6 +29,11 @@ public:
 
     static float levelToGain (float value) noexcept;
 
+    // The limiter's look-ahead delays the output, switched on or not: the stage's latency at a rate.
+    static constexpr float lookAheadSeconds = 0.001f;
+    static int latencySamplesAt (double sampleRate) noexcept;
+    int getLatencySamples() const noexcept { return limiter.getAttackSamples(); }
+
 private:
     void applyTargets();
     static void applyGain (juce::dsp::Gain<float>& g, float* const* channels, int numChannels, int start,

@@ -58,11 +58,16 @@ void VxLimiter::prepare (const juce::dsp::ProcessSpec& newSpec)
 
 void VxLimiter::setAtkSec (float seconds)
 {
-    // The ring holds 1024 samples, so the look-ahead stays within 1 to 1023 samples.
-    const auto n = attackEnv.getSampleRate() * seconds;
-    attackSamples = std::isfinite (n) ? juce::jlimit (1, maxLookAhead, (int) n) : 1;
+    attackSamples = lookAheadSamples (attackEnv.getSampleRate(), seconds);
     attackEnv.setTc (seconds);
     resetDetector();
+}
+
+int VxLimiter::lookAheadSamples (float sampleRate, float seconds) noexcept
+{
+    // The ring holds 1024 samples, so the look-ahead stays within 1 to 1023 samples.
+    const auto n = sampleRate * seconds;
+    return std::isfinite (n) ? juce::jlimit (1, maxLookAhead, (int) n) : 1;
 }
 
 void VxLimiter::setRelSec (float seconds)

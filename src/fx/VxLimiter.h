@@ -58,6 +58,8 @@ public:
     void process (float* ch0, float* ch1, int numSamples, bool bypassed) noexcept;
 
     int getAttackSamples() const noexcept { return attackSamples; }
+    // The look-ahead, and so the delay, that setAtkSec (seconds) gives at `sampleRate`.
+    static int lookAheadSamples (float sampleRate, float seconds) noexcept;
     float getThreshold() const noexcept { return threshold; }
     float getAttackCoef() const noexcept { return attackEnv.getCoef(); }
     float getReleaseCoef() const noexcept { return releaseEnv.getCoef(); }

@@ -187,3 +187,66 @@ TEST (Processor, KeyboardStateIsClearedWhenMidiTriggerGoesOffNotEveryBlock)
     }
     EXPECT_TRUE (p.keyboardState.isNoteOn (1, 50));
 }
+
+namespace
+{
+struct LatencyListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details) override
+    {
+        if (details.latencyChanged)
+            reported.push_back (p->getLatencySamples());
+    }
+    std::vector<int> reported;
+};
+
+// Where an impulse through the processor's own output stage comes out, in samples after it went in.
+int outputStageDelay (VandraAudioProcessor& p)
+{
+    juce::AudioBuffer<float> buffer (2, 1024);
+    buffer.clear();
+    buffer.setSample (0, 100, 0.5f);
+    buffer.setSample (1, 100, 0.5f);
+    juce::MidiBuffer midi;
+    p.mainOutProc->processBlock (buffer, midi);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        if (buffer.getSample (0, i) != 0.0f)
+            return i - 100;
+    return -1;
+}
+} // namespace
+
+// The output is late by the limiter's look-ahead, switched on or not; the processor reports exactly that as
+// its latency, from construction on, for the rate it is prepared at, and anew when the rate changes.
+TEST (Processor, ReportsTheLimiterLookAheadAsLatency)
+{
+    VandraAudioProcessor p;
+    EXPECT_EQ (p.getLatencySamples(), 44); // before a host prepares it: the most common rate
+
+    LatencyListener listener;
+    p.addListener (&listener);
+    const std::pair<double, int> rates[] = { { 48000.0, 48 }, { 22050.0, 22 }, { 44100.0, 44 }, { 88200.0, 88 },
+                                             { 96000.0, 96 }, { 192000.0, 192 }, { 48000.0, 48 } };
+    for (const auto& [rate, expected] : rates)
+    {
+        listener.reported.clear();
+        p.prepareToPlay (rate, 512);
+        EXPECT_EQ (p.getLatencySamples(), expected) << rate;
+        ASSERT_EQ (listener.reported.size(), 1u) << rate << ": the host is told once, during the preparation";
+        EXPECT_EQ (listener.reported[0], expected) << rate;
+        for (const float limit : { 0.0f, 1.0f })
+        {
+            p.setValueToValueTree (Vandra_ParamProfile::idxOutLimit, limit);
+            EXPECT_EQ (outputStageDelay (p), p.getLatencySamples()) << rate << " Hz, limiter " << limit;
+            EXPECT_EQ (p.getLatencySamples(), expected) << rate << " Hz, limiter " << limit;
+        }
+    }
+
+    // Preparing again at the same rate changes nothing and tells the host nothing.
+    listener.reported.clear();
+    p.prepareToPlay (48000.0, 256);
+    EXPECT_EQ (p.getLatencySamples(), 48);
+    EXPECT_TRUE (listener.reported.empty());
+    p.removeListener (&listener);
+}

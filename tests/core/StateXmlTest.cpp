@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
 #include <sys/stat.h>
+#include <future>
 #include <thread>
 
 namespace
@@ -486,4 +487,156 @@ TEST (StateXml, ChainPlacementAfterAReloadMadeOnAnotherPatternFollowsTheSpeed)
     seq.chainerSyncToHostSongPos (10.0);
     EXPECT_EQ (seq.getChainer().getPosition(), 1);
     EXPECT_EQ (seq.getChainer().getStepCounter(), 4);
+}
+
+namespace
+{
+// A processor whose 24 stored patterns all differ in their slice and pitch steps, pattern 1 shown.
+struct DistinctPatterns
+{
+    DistinctPatterns()
+    {
+        p.prepareToPlay (48000.0, 512);
+        juce::XmlElement state (p.stateTag);
+        p.saveStateToXML (state);
+        state.deleteAllChildElements();
+        for (int k = 0; k < 24; ++k)
+        {
+            auto* pattern = state.createNewChildElement ("snapstate");
+            for (int n = 1; n <= 16; ++n)
+            {
+                pattern->setAttribute ("grid_slicestep" + juce::String (n), sliceOf (k, n - 1));
+                pattern->setAttribute ("grid_pitchstep" + juce::String (n), 30 + (k + n) % 40);
+            }
+        }
+        for (int n = 1; n <= 16; ++n)
+            state.setAttribute ("grid_slicestep" + juce::String (n), sliceOf (0, n - 1));
+        p.loadStateFromXML (&state);
+        pumpMessages (50);
+    }
+
+    static int sliceOf (int pattern, int step) { return (pattern * 5 + step * 3) % 32; }
+
+    // Asks for pattern `k` from the host's audio thread: by automation, or by a MIDI note with selection on.
+    void chooseOnAudioThread (int k, bool byMidi)
+    {
+        std::thread audio ([this, k, byMidi] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            if (byMidi)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 24 + k, (juce::uint8) 100), 0);
+            else if (auto* param = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap))
+                param->setValueNotifyingHost (param->convertTo0to1 ((float) k));
+            p.processBlock (buffer, midi);
+        });
+        audio.join();
+    }
+
+    std::unique_ptr<juce::XmlElement> parse (const juce::MemoryBlock& chunk)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+    }
+
+    VandraAudioProcessor p;
+};
+} // namespace
+
+// A switch still waiting for the message thread when the host saves is applied before the state is written,
+// whether the host saves on the message thread or on its own thread while the message thread runs: the state
+// holds the new pattern's steps, the parameters show them at once, and nothing changes after the save.
+TEST (StateXml, SaveAppliesAPatternSwitchStillWaiting)
+{
+    struct Case
+    {
+        const char* name;
+        bool byMidi, fromHostThread;
+    };
+    const Case cases[] = {
+        { "automation, saved on the message thread", false, false },
+        { "automation, saved on a host thread", false, true },
+        { "MIDI note, saved on the message thread", true, false },
+        { "MIDI note, saved on a host thread", true, true },
+    };
+    for (const auto& c : cases)
+    {
+        DistinctPatterns d;
+        auto& p = d.p;
+        p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnapMidi, c.byMidi ? 1.0f : 0.0f);
+        for (const int pattern : { 6, 13, 2 })
+        {
+            d.chooseOnAudioThread (pattern, c.byMidi);
+
+            juce::MemoryBlock saved;
+            if (c.fromHostThread)
+            {
+                std::atomic<bool> done { false };
+                std::thread host ([&] {
+                    p.getStateInformation (saved);
+                    done = true;
+                });
+                EXPECT_TRUE (pumpUntil ([&] { return done.load(); }));
+                host.join();
+            }
+            else
+            {
+                p.getStateInformation (saved);
+            }
+
+            const auto state = d.parse (saved);
+            ASSERT_NE (state, nullptr) << c.name;
+            EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), pattern) << c.name;
+            auto expectSteps = [&] (const char* when) {
+                int wrong = 0;
+                for (int s = 0; s < 16; ++s)
+                {
+                    const auto id = "grid_slicestep" + juce::String (s + 1);
+                    const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s);
+                    if ((state->getIntAttribute (id) != DistinctPatterns::sliceOf (pattern, s)
+                         || plain (p, index) != (float) DistinctPatterns::sliceOf (pattern, s))
+                        && ++wrong <= 3)
+                        ADD_FAILURE() << c.name << ", pattern " << pattern + 1 << ", " << when << ": " << id << " saved "
+                                      << state->getIntAttribute (id) << ", parameter " << plain (p, index)
+                                      << ", stored " << DistinctPatterns::sliceOf (pattern, s);
+                }
+            };
+            expectSteps ("at once");
+            pumpMessages (80);
+            expectSteps ("after the save");
+        }
+    }
+}
+
+// A save from a host thread while the message thread waits for that very thread (a host holding its UI thread
+// for the save) returns after a bounded wait with the state as it stands; the switch follows once the message
+// thread is free again.
+TEST (StateXml, SaveFromAHostThreadReturnsWhileTheMessageThreadWaitsForIt)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    d.chooseOnAudioThread (9, false);
+
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto save = std::async (std::launch::async, [&p] {
+        juce::MemoryBlock m;
+        p.getStateInformation (m);
+        return m;
+    });
+    // This (the message) thread does nothing but wait for the saving thread.
+    const bool returned = save.wait_for (std::chrono::seconds (15)) == std::future_status::ready;
+    EXPECT_TRUE (returned) << "the save waited for the message thread that was waiting for it";
+    if (! returned)
+        pumpUntil ([&] { return save.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000);
+    const auto saved = save.get();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3.0 * VandraAudioProcessor::saveHandOverTimeoutMs);
+
+    const auto state = d.parse (saved);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);
+    EXPECT_EQ (state->getNumChildElements(), 24);
+
+    // Free again, the message thread applies the switch and drops the save it was handed.
+    pumpMessages (100);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s)),
+                   (float) DistinctPatterns::sliceOf (9, s)) << s;
 }

@@ -725,3 +725,63 @@ TEST (SlicerVoiceTest, SoundFindsDamagedSamples)
                         << length << " " << at << " " << channel << " " << value;
                 }
 }
+
+// The lead-in before a slice point is a share of the whole sample, bounded to 2 ms of audio: unchanged for
+// samples up to about 4.3 s, 2 ms for every longer one.
+TEST (SlicerVoiceTest, PreRollIsAShareOfTheSampleAtMostTwoMilliseconds)
+{
+    constexpr double rate = 48000.0;
+    const double share = 0.000461680523585528;
+    struct Case
+    {
+        double seconds;
+        double expectedPreRoll; // samples
+    };
+    const Case cases[] = {
+        { 2.0, share * (2.0 * rate + 1) },  // 44.3: the share
+        { 4.3, share * (4.3 * rate + 1) },  // 95.3: still the share, just under 2 ms
+        { 30.0, 0.002 * rate },             // the share would be 665
+        { 120.0, 0.002 * rate },            // the share would be 2659
+    };
+    for (const auto& c : cases)
+    {
+        const int n = (int) std::lround (c.seconds * rate);
+        VoiceRig rig (makeDc (n, 0.5f), rate, 0.0035, 0.005);
+        rig.setSlices ({ 0.0, 0.25, 0.5 });
+        rig.store.currentSlice[0] = 1;
+        rig.render (64, { { 0, 0, 0, 0.5f } });
+        auto* v = rig.playingVoice();
+        ASSERT_NE (v, nullptr) << c.seconds;
+        const double length = (double) juce::jmin (n + 1, (int) (120.0 * rate));
+        EXPECT_NEAR (v->getSliceStart(), 0.25 * length - c.expectedPreRoll, 1.0) << c.seconds << " s";
+        EXPECT_LE (0.25 * length - v->getSliceStart(), 0.002 * rate + 1.0) << c.seconds << " s";
+    }
+}
+
+// A hit on a marker of a long sample sounds within 2 ms of its note, not tens of milliseconds later.
+TEST (SlicerVoiceTest, TransientOnAMarkerOfALongSampleSoundsWithinTwoMilliseconds)
+{
+    constexpr double rate = 48000.0;
+    const int n = (int) (120.0 * rate);
+    juce::AudioBuffer<float> sample (1, n);
+    sample.clear();
+    const int marker = n / 4;
+    for (int i = marker; i < marker + 200; ++i)
+        sample.setSample (0, i, 0.8f);
+
+    VoiceRig rig (std::move (sample), rate, 0.0035, 0.005);
+    rig.setSlices ({ 0.0, (double) marker / (double) n, 0.5 });
+    rig.store.currentSlice[3] = 1;
+    const int noteAt = 700;
+    auto out = rig.render (8192, { { noteAt, 3, 0, 0.5f } }, 256);
+
+    int onset = -1;
+    for (int i = 0; i < out.getNumSamples() && onset < 0; ++i)
+        if (std::abs (out.getSample (0, i)) > 1.0e-4f)
+            onset = i;
+    ASSERT_GE (onset, noteAt) << "the hit never sounded";
+    // One sample for the rounding of the slice start.
+    EXPECT_LE (onset - noteAt, (int) (0.002 * rate) + 1);
+    // And it is heard as a hit, not lost in the attack.
+    EXPECT_GT (out.getMagnitude (0, onset, 400), 0.4f);
+}

@@ -517,6 +517,379 @@ TEST (HostedPlugin, StateRestorationWinsOverEarlierParameterChanges)
 }
 
 //==============================================================================
+namespace
+{
+// A host transport at any tempo and rate; the test sets the position before each block.
+struct GridTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setIsPlaying (playing);
+        info.setPpqPosition (ppq);
+        info.setTimeInSamples ((juce::int64) std::llround (ppq * 60.0 / bpm * rate));
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        return info;
+    }
+    double bpm = 120.0, rate = 48000.0, ppq = 0.0;
+    bool playing = false;
+};
+
+void runHostLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// The plug-in's own state document inside a chunk from the hosted instance's getStateInformation.
+std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostChunk)
+{
+    const auto host = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int) hostChunk.getSize());
+    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
+        return nullptr;
+    juce::MemoryBlock component;
+    if (! component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()))
+        return nullptr;
+    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
+}
+
+// Renders `samples` from the transport's current state in blocks of `block`, moving the transport while it
+// plays; returns the left channel.
+std::vector<float> renderHosted (juce::AudioPluginInstance& p, GridTransport& t, int samples, int block)
+{
+    std::vector<float> out;
+    out.reserve ((size_t) samples);
+    juce::AudioBuffer<float> buffer (2, block);
+    const double start = t.ppq;
+    for (int done = 0; done < samples; done += block)
+    {
+        const int n = juce::jmin (block, samples - done);
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        if (t.playing)
+            t.ppq = start + done * t.bpm / (60.0 * t.rate);
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
+    }
+    return out;
+}
+
+// Stops the transport and lets every note and the look-ahead run out.
+void stopAndSettle (juce::AudioPluginInstance& p, GridTransport& t)
+{
+    t.playing = false;
+    renderHosted (p, t, (int) (0.2 * t.rate), 500);
+}
+
+// Plays one step at a time from the top until the plug-in sounds (it loads its sample on its own thread).
+bool waitUntilSounding (juce::AudioPluginInstance& p, GridTransport& t)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        runHostLoop (20);
+        t.playing = true;
+        t.ppq = 0.0;
+        const auto out = renderHosted (p, t, (int) (0.2 * t.rate), 500);
+        stopAndSettle (p, t);
+        for (auto x : out)
+            if (x != 0.0f)
+                return true;
+    }
+    return false;
+}
+} // namespace
+
+// A host that compensates the latency the plug-in reports hears every step on its grid position: at two rates
+// (the second reached by a rate change of the same instance), two tempos and two block sizes, with the
+// limiter off and on (its look-ahead delays the output either way).
+TEST (HostedPlugin, ReportedLatencyPutsEveryStepOnTheGrid)
+{
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-grid-" + juce::String::toHexString (juce::Random().nextInt64()), "", false);
+    dir.createDirectory();
+    const auto wav = dir.getChildFile ("dc.wav");
+    {
+        // A constant level: each note is a linear attack ramp from 0, so its start can be read off exactly.
+        juce::AudioBuffer<float> audio (1, 96000);
+        juce::FloatVectorOperations::fill (audio.getWritePointer (0), 0.5f, 96000);
+        juce::WavAudioFormat format;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            format.createWriterFor (wav.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
+        ASSERT_NE (writer, nullptr);
+        writer->writeFromAudioSampleBuffer (audio, 0, 96000);
+    }
+
+    juce::XmlElement state ("VANDRA");
+    state.setAttribute ("samplepath", wav.getFullPathName());
+    // Away from the file's ends, where resampling to the other rate leaves the level unsettled.
+    for (int n = 1; n <= 4; ++n)
+        state.setAttribute ("slice" + juce::String (n), 0.1 + (n - 1) * 0.2);
+    state.setAttribute ("sliceEnd", 0.9);
+    for (int n = 1; n <= 16; ++n)
+    {
+        state.setAttribute ("grid_onoffstep" + juce::String (n), 1.0);
+        state.setAttribute ("grid_slicestep" + juce::String (n), (double) ((n - 1) % 4));
+        state.setAttribute ("grid_decstep" + juce::String (n), 0.0); // the shortest gate: silence before the next step
+    }
+
+    GridTransport transport;
+    auto p = loadPlugin (44100.0, 1000);
+    ASSERT_NE (p, nullptr);
+    p->setPlayHead (&transport);
+    auto* limiter = p->getParameters()[289];
+    ASSERT_EQ (limiter->getName (100), "Out Limiter");
+
+    bool loaded = false;
+    for (const auto& [rate, lookAhead] : { std::pair { 44100.0, 44 }, std::pair { 48000.0, 48 } })
+    {
+        transport.rate = rate;
+        p->prepareToPlay (rate, 1000);
+        if (! loaded)
+        {
+            const auto chunk = hostChunkFor (state);
+            p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            loaded = true;
+        }
+        // A change after the host's setup reaches it as a restart request, through the message loops.
+        for (int i = 0; i < 200 && p->getLatencySamples() != lookAhead; ++i)
+            runHostLoop (10);
+        ASSERT_EQ (p->getLatencySamples(), lookAhead) << rate;
+        ASSERT_TRUE (waitUntilSounding (*p, transport)) << rate;
+
+        for (const double bpm : { 97.3, 174.0 })
+        {
+            for (const int block : { 64, 1000 })
+            {
+                const bool limiterOn = block == 1000;
+                limiter->setValue (limiterOn ? 1.0f : 0.0f);
+                stopAndSettle (*p, transport);
+                runHostLoop (20);
+                EXPECT_EQ (p->getLatencySamples(), lookAhead) << "the limiter " << (limiterOn ? "on" : "off");
+
+                const double stepLength = rate * 60.0 / bpm / 4.0;
+                transport.bpm = bpm;
+                transport.ppq = 0.0;
+                transport.playing = true;
+                const auto out = renderHosted (*p, transport, (int) (16 * stepLength) + 1000, block);
+                stopAndSettle (*p, transport);
+
+                const auto latency = p->getLatencySamples();
+                for (int k = 0; k < 16; ++k)
+                {
+                    const double grid = k * stepLength;
+                    // The previous step is silent by then (the shortest gate, a short release), the next one far.
+                    const auto from = (size_t) juce::jmax (0.0, grid - 2.0);
+                    const auto to = (size_t) (grid + stepLength / 2);
+                    size_t first = from;
+                    while (first + 1 < to && out[first] == 0.0f)
+                        ++first;
+                    ASSERT_TRUE (first > from && first + 1 < to) << rate << " Hz, " << bpm << " bpm, block " << block
+                                                                 << ": step " << k + 1 << " is silent or not alone";
+                    // Where the attack ramp starts from 0: the first changed sample less one ramp step.
+                    const double rampStep = out[first + 1] - out[first];
+                    ASSERT_GT (rampStep, 0.0f);
+                    const double onset = (double) first - out[first] / rampStep;
+                    EXPECT_NEAR (onset - latency, grid, 1.0)
+                        << rate << " Hz, " << bpm << " bpm, block " << block << ", limiter " << (limiterOn ? "on" : "off")
+                        << ": step " << k + 1 << " starts at " << onset << " with a reported latency of " << latency;
+                }
+            }
+        }
+    }
+    p->releaseResources();
+    dir.deleteRecursively();
+}
+
+// What pluginval's restoration check does with the order that failed: the host automates the pattern in a
+// process call and saves at once, from its own thread (not the plug-in's message thread). The state must hold
+// what the host reads after the save, nothing may change by itself afterwards, and a load of the state must
+// give those values back.
+TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
+{
+    // Patterns whose steps all differ, so a switch shows in the step parameters.
+    juce::XmlElement state ("VANDRA");
+    for (int k = 0; k < 24; ++k)
+    {
+        auto* pattern = state.createNewChildElement ("snapstate");
+        for (int n = 1; n <= 16; ++n)
+        {
+            pattern->setAttribute ("grid_slicestep" + juce::String (n), (k * 5 + n * 3) % 32);
+            pattern->setAttribute ("grid_pitchstep" + juce::String (n), 20 + (k * 7 + n) % 60);
+            pattern->setAttribute ("grid_volstep" + juce::String (n), 0.05 * ((k + n) % 40));
+        }
+    }
+
+    auto p = loadPlugin (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (44100.0, 512);
+    const auto initial = hostChunkFor (state);
+    p->setStateInformation (initial.getData(), (int) initial.getSize());
+    auto& params = p->getParameters();
+    ASSERT_EQ (params[291]->getName (100), "Pattern Snap");
+
+    auto processOnAudioThread = [&p] {
+        std::thread audio ([&p] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            p->processBlock (buffer, midi);
+        });
+        audio.join();
+    };
+    auto readAll = [&params] {
+        std::vector<float> v;
+        for (auto* param : params)
+            v.push_back (param->getValue());
+        return v;
+    };
+    auto expectSame = [&params] (const std::vector<float>& now, const std::vector<float>& expected, int run, const char* what) {
+        int wrong = 0;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (std::abs (now[i] - expected[i]) > 1e-4f && ++wrong <= 3)
+                ADD_FAILURE() << "run " << run << ", " << what << ": " << params[(int) i]->getName (100) << " is "
+                              << now[i] << " instead of " << expected[i];
+        return wrong == 0;
+    };
+
+    runHostLoop (100);
+    int failedRuns = 0;
+    for (int run = 0; run < 24; ++run)
+    {
+        // The host first delivers what it still holds from the last run (the values it re-read after the
+        // load), so the only change in flight is the pattern.
+        processOnAudioThread();
+        runHostLoop (20);
+
+        const int pattern = (run * 7 + 3) % 24;
+        params[291]->setValue ((float) pattern / 23.0f);
+        processOnAudioThread();
+
+        juce::MemoryBlock saved;
+        p->getStateInformation (saved);
+        const auto atOnce = readAll();
+
+        const auto doc = pluginStateIn (saved);
+        ASSERT_NE (doc, nullptr);
+        EXPECT_EQ (doc->getIntAttribute ("ptrn_snap"), pattern) << run;
+
+        // Whatever was still waiting in the plug-in lands now: its message thread, the host's hand-overs, audio.
+        runHostLoop (60);
+        processOnAudioThread();
+        runHostLoop (60);
+        const auto later = readAll();
+        bool ok = expectSame (later, atOnce, run, "changed by itself after the save");
+
+        std::thread host ([&params, run] {
+            juce::Random r (500 + run);
+            for (auto* param : params)
+                if (param->isAutomatable() && ! param->getName (100).containsIgnoreCase ("bypass"))
+                    param->setValue (r.nextFloat());
+        });
+        host.join();
+        p->setStateInformation (saved.getData(), (int) saved.getSize());
+        ok = expectSame (readAll(), later, run, "after loading the saved state") && ok;
+        failedRuns += ok ? 0 : 1;
+    }
+    EXPECT_EQ (failedRuns, 0);
+    p->releaseResources();
+}
+
+namespace
+{
+// The hosted instance's component state read the way a host that saves off its UI thread would: without
+// JUCE's host taking its own message-thread lock first.
+juce::MemoryBlock componentStateWithoutHostLock (juce::AudioPluginInstance& p)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { data = client.getPreset(); }
+        juce::MemoryBlock data;
+    };
+    Visitor v;
+    p.getExtensions (v);
+    return v.data;
+}
+} // namespace
+
+// Saving from a host thread while the plug-in's message thread (the host's UI thread once the editor is open)
+// is busy with the editor and timers, or is even held by the saving host for the whole save: every save
+// returns, none waits for ever.
+TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
+{
+    auto p = loadPlugin (48000.0, 256);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (48000.0, 256);
+    auto& params = p->getParameters();
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> b (2, 256);
+        while (running)
+        {
+            b.clear();
+            juce::MidiBuffer midi;
+            p->processBlock (b, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    auto* editor = p->createEditorIfNeeded();
+    ASSERT_NE (editor, nullptr);
+    auto window = std::make_unique<HostWindow> (editor);
+    runHostLoop (100);
+
+    constexpr int saves = 8;
+    std::atomic<int> done { 0 }, empty { 0 };
+    std::thread saver ([&] {
+        for (int i = 0; i < saves; ++i)
+        {
+            // A pattern change automated just before, so the save has a switch to settle.
+            params[291]->setValue ((float) ((i * 5 + 1) % 24) / 23.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+            juce::MemoryBlock m;
+            if (i % 2 == 0)
+                m = componentStateWithoutHostLock (*p); // the UI thread stays free
+            else
+                p->getStateInformation (m); // JUCE's host holds its UI thread for the whole save
+            empty += m.isEmpty() ? 1 : 0;
+            ++done;
+        }
+    });
+
+    // A save that never returns leaves this thread parked inside the host's lock: only another thread can tell.
+    std::atomic<bool> finished { false };
+    std::thread watchdog ([&] {
+        for (int i = 0; i < 600 && ! finished; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (! finished)
+        {
+            std::fprintf (stderr, "HostedPlugin.SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen: a save from "
+                                  "another thread deadlocked after %d of %d saves\n", done.load(), saves);
+            std::fflush (stderr);
+            std::_Exit (1);
+        }
+    });
+
+    int frame = 0;
+    while (done < saves)
+    {
+        editor->setSize (700 + 10 * (frame % 8), 440 + 6 * (frame % 8));
+        editor->repaint();
+        ++frame;
+        runHostLoop (15);
+    }
+    saver.join();
+    finished = true;
+    watchdog.join();
+    EXPECT_EQ (empty.load(), 0);
+
+    running = false;
+    audio.join();
+    runHostLoop (30);
+    window->setVisible (false);
+    runHostLoop (30);
+    window.reset();
+    runHostLoop (30);
+    p->releaseResources();
+}
+
+//==============================================================================
 // Runs inside a JUCE application, as JUCE sets up its X11 handling only for applications.
 class HostTestApp : public juce::JUCEApplicationBase
 {
