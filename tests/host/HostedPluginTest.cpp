@@ -331,24 +331,30 @@ void expectFourSlices (const std::vector<float>& out)
         EXPECT_NEAR (out[(size_t) (k * 6000 + 3000)], 0.1f * (float) (k + 1), 1e-4) << "step " << k + 1;
     EXPECT_NEAR (out[(size_t) (8 * 6000 + 3000)], 0.0f, 1e-6);
 }
-} // namespace
 
-TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
+juce::File makeTempFolder (const juce::String& prefix)
 {
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-host-" + juce::String::toHexString (juce::Random().nextInt64()), "", false);
+    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                         .getNonexistentChildFile (prefix + juce::String::toHexString (juce::Random().nextInt64()), "", false);
     dir.createDirectory();
-    const auto wav = dir.getChildFile ("plateaus.wav");
-    {
-        juce::AudioBuffer<float> audio (1, 96000);
-        for (int i = 0; i < 96000; ++i)
-            audio.setSample (0, i, 0.1f * (float) (1 + i / 24000));
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (wav.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, 96000);
-    }
+    return dir;
+}
 
+// 2 s of 48 kHz mono: four quarters at 0.1, 0.2, 0.3 and 0.4, so the level tells which slice plays.
+bool writePlateaus (const juce::File& wav)
+{
+    juce::AudioBuffer<float> audio (1, 96000);
+    for (int i = 0; i < 96000; ++i)
+        audio.setSample (0, i, 0.1f * (float) (1 + i / 24000));
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (wav.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
+    return writer != nullptr && writer->writeFromAudioSampleBuffer (audio, 0, 96000);
+}
+
+// Names `wav`, cut into its four quarters, steps 1 to 4 on in mono mode, each playing its own slice.
+juce::XmlElement fourSliceState (const juce::File& wav)
+{
     juce::XmlElement state ("VANDRA");
     state.setAttribute ("samplepath", wav.getFullPathName());
     for (int n = 1; n <= 4; ++n)
@@ -360,6 +366,16 @@ TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
         state.setAttribute ("grid_onoffstep" + juce::String (n), n <= 4 ? 1.0 : 0.0);
         state.setAttribute ("grid_slicestep" + juce::String (n), (double) ((n - 1) % 4));
     }
+    return state;
+}
+} // namespace
+
+TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
+{
+    const auto dir = makeTempFolder ("vandra-host-");
+    const auto wav = dir.getChildFile ("plateaus.wav");
+    ASSERT_TRUE (writePlateaus (wav));
+    const auto state = fourSliceState (wav);
 
     HostTransport transport;
     auto a = loadPlugin (48000.0, 512);
@@ -389,31 +405,10 @@ TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
 // hands it over and the instance must neither crash the host nor stop playing what it played.
 TEST (HostedPlugin, DeeplyNestedStateLeavesTheInstancePlaying)
 {
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-host-" + juce::String::toHexString (juce::Random().nextInt64()), "", false);
-    dir.createDirectory();
+    const auto dir = makeTempFolder ("vandra-host-");
     const auto wav = dir.getChildFile ("plateaus.wav");
-    {
-        juce::AudioBuffer<float> audio (1, 96000);
-        for (int i = 0; i < 96000; ++i)
-            audio.setSample (0, i, 0.1f * (float) (1 + i / 24000));
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            format.createWriterFor (wav.createOutputStream().release(), 48000.0, 1, 24, {}, 0));
-        ASSERT_NE (writer, nullptr);
-        writer->writeFromAudioSampleBuffer (audio, 0, 96000);
-    }
-
-    juce::XmlElement state ("VANDRA");
-    state.setAttribute ("samplepath", wav.getFullPathName());
-    for (int n = 1; n <= 4; ++n)
-        state.setAttribute ("slice" + juce::String (n), (n - 1) * 0.25);
-    state.setAttribute ("sliceEnd", 1.0);
-    state.setAttribute ("monomode", 1.0);
-    for (int n = 1; n <= 16; ++n)
-    {
-        state.setAttribute ("grid_onoffstep" + juce::String (n), n <= 4 ? 1.0 : 0.0);
-        state.setAttribute ("grid_slicestep" + juce::String (n), (double) ((n - 1) % 4));
-    }
+    ASSERT_TRUE (writePlateaus (wav));
+    const auto state = fourSliceState (wav);
 
     HostTransport transport;
     auto p = loadPlugin (48000.0, 512);
@@ -602,8 +597,7 @@ bool waitUntilSounding (juce::AudioPluginInstance& p, GridTransport& t)
 // limiter off and on (its look-ahead delays the output either way).
 TEST (HostedPlugin, ReportedLatencyPutsEveryStepOnTheGrid)
 {
-    const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vandra-grid-" + juce::String::toHexString (juce::Random().nextInt64()), "", false);
-    dir.createDirectory();
+    const auto dir = makeTempFolder ("vandra-grid-");
     const auto wav = dir.getChildFile ("dc.wav");
     {
         // A constant level: each note is a linear attack ramp from 0, so its start can be read off exactly.
