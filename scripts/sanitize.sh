@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Sanitized JUCE builds need a lot of memory per compiler.
-jobs=$(( $(nproc) > 4 ? 4 : $(nproc) ))
+# Sanitized JUCE builds need a lot of memory per compiler; VANDRA_JOBS lowers the count on a shared machine.
+jobs=${VANDRA_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}
 
 run_with() {
   local dir=$1 flags=$2
