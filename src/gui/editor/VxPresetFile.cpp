@@ -92,22 +92,23 @@ juce::Result read (const juce::File& zipFile, const juce::String& rootTag, std::
     if (in == nullptr)
         return failure ("The preset file is damaged", zipFile);
 
-    // Read no more than the cap, whatever the archive declares.
-    juce::MemoryBlock data;
+    // Read no more than the cap, whatever the archive declares. The stream grows its storage geometrically:
+    // a block grown by each chunk would copy itself thousands of times on the way to the cap.
+    juce::MemoryOutputStream data;
     char buffer[16384];
     for (;;)
     {
         const auto n = in->read (buffer, (int) sizeof (buffer));
         if (n <= 0)
             break;
-        data.append (buffer, (size_t) n);
-        if ((juce::int64) data.getSize() > maxEntryBytes)
+        data.write (buffer, (size_t) n);
+        if ((juce::int64) data.getDataSize() > maxEntryBytes)
             return failure ("The preset in this file is too large", zipFile);
     }
-    if (data.isEmpty())
+    if (data.getDataSize() == 0)
         return failure ("The preset file holds an empty preset", zipFile);
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getDataSize());
     // The XML reader accepts a document cut short inside its first tag: a whole document ends with '>'.
     auto xml = text.trimEnd().endsWithChar ('>') ? juce::parseXML (text) : nullptr;
     if (xml == nullptr)
