@@ -4,8 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Sanitized JUCE builds need a lot of memory per compiler.
-jobs=$(( $(nproc) > 4 ? 4 : $(nproc) ))
+# Sanitized JUCE builds need a lot of memory per compiler; VANDRA_JOBS lowers the count on a shared machine.
+jobs=${VANDRA_JOBS:-$(( $(nproc) > 4 ? 4 : $(nproc) ))}
 
 run_with() {
   local dir=$1 flags=$2
@@ -23,6 +23,8 @@ if [ "$which" != tsan ]; then
     run_with build-asan "-fsanitize=address,undefined"
 fi
 if [ "$which" != asan ]; then
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$PWD/scripts/tsan.supp" \
+  # The longest access history: a suppression matches either access's stack, and an earlier access whose stack
+  # has left the history cannot match, so JUCE's suppressed inSetState race was reported now and then.
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 history_size=7 suppressions=$PWD/scripts/tsan.supp" \
     run_with build-tsan "-fsanitize=thread"
 fi

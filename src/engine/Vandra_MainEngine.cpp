@@ -42,10 +42,16 @@ void Vandra_MainEngine::timerCallback (int timerID)
             if (ready.load() && soundSharesLoadedSample())
                 break;
             ready = false;
+            // A ready call still pending from an earlier rebuild would let blocks render before this one.
+            stopTimer (timerReady);
             loader.rebuildRequest = true;
             loadPoll.begin();
             break;
         case timerRebuild:
+            // The voices are rebuilt only while no block renders them. A second request parked before an
+            // earlier rebuild made the engine ready comes when blocks render again: the sound is already built.
+            if (ready.load())
+                break;
             loadNewSample();
             break;
         case timerReady:
@@ -148,6 +154,7 @@ void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
     }
 
     ready = false;
+    stopTimer (timerReady);
     loader.rebuildRequest = true;
     if (loader.hasSampleAtRate (spec.sampleRate))
         loadPoll.begin();

@@ -103,6 +103,42 @@ TEST (EngineServices, AStaleRebuildThatTookTheLoadedSampleKeepsTheEngineReady)
     EXPECT_NEAR (rig.left[400], 0.1f, 1e-4);
 }
 
+// The voices are rebuilt only while no block renders them: a rebuild asked for before an earlier one made the
+// engine ready, and a ready call of an earlier rebuild that comes after a new rebuild request, are both stale.
+// The timers are driven by hand in the order a loaded machine can give them.
+TEST (EngineServices, StaleRebuildAndReadyCallsLeaveTheRenderedVoicesAlone)
+{
+    PlateauRig rig;
+    auto& engine = *rig.p.engine;
+    using Engine = Vandra_MainEngine;
+    ASSERT_TRUE (engine.isReady());
+
+    // A rebuild call while blocks render: the slice that sounds goes on.
+    rig.head.playing = true;
+    rig.render (4096);
+    engine.timerCallback (Engine::timerRebuild);
+    rig.render (1024);
+    EXPECT_NEAR (rig.left[4096 + 400], 0.1f, 1e-4);
+    EXPECT_TRUE (engine.isReady());
+
+    // Another rate: a rebuild runs and its ready call is due when a new rebuild request comes. That request
+    // cancels it, so no block renders until the new rebuild.
+    rig.p.prepareToPlay (44100.0, 512);
+    ASSERT_FALSE (engine.isReady());
+    engine.timerCallback (Engine::timerRebuild);
+    ASSERT_TRUE (engine.isTimerRunning (Engine::timerReady));
+    engine.timerCallback (Engine::timerRebuildRequest);
+    EXPECT_FALSE (engine.isReady());
+    EXPECT_FALSE (engine.isTimerRunning (Engine::timerReady));
+
+    // The same when the host prepares another rate while the ready call is due.
+    engine.timerCallback (Engine::timerRebuild);
+    ASSERT_TRUE (engine.isTimerRunning (Engine::timerReady));
+    rig.p.prepareToPlay (48000.0, 512);
+    EXPECT_FALSE (engine.isReady());
+    EXPECT_FALSE (engine.isTimerRunning (Engine::timerReady));
+}
+
 TEST (EngineServices, OfflineRenderOfAMissingSampleDoesNotWait)
 {
     PlateauRig source;

@@ -50,6 +50,13 @@ struct HostAudio
                 juce::MidiBuffer midi;
                 buffer.clear();
                 p.processBlock (buffer, midi);
+                // The meters have one writer, the audio thread, as in the product: a test's loud block goes through it.
+                if (loudBlockDue.exchange (false))
+                {
+                    const std::vector<float> loud (512, 0.5f);
+                    p.meterL.copySamples (loud.data(), 512);
+                    p.meterR.copySamples (loud.data(), 512);
+                }
                 if (head.playing.load())
                     head.ppq = head.ppq.load() + 512.0 / 24000.0;
                 next += 512.0 / 48.0;
@@ -65,9 +72,13 @@ struct HostAudio
         thread.join();
     }
 
+    // Any thread: the next block also hands the meters a block at half scale.
+    void sendLoudBlock() { loudBlockDue = true; }
+
     VandraAudioProcessor& p;
     AtomicPlayHead& head;
     std::atomic<bool> running { true };
+    std::atomic<bool> loudBlockDue { false };
     std::thread thread;
 };
 
@@ -160,9 +171,7 @@ TEST (EditorRepaint, NothingRepaintsAndNoTimerRunsWhileTheHostIsStopped)
     EXPECT_FALSE (r.rig.editor->getFooter()->getMidiPanel().getKeyPanel().getKeyboard().refreshTimer().isTimerRunning());
 
     // A signal wakes the meters again: they show it and repaint themselves only.
-    std::vector<float> block (512, 0.5f);
-    r.rig.p.meterL.copySamples (block.data(), 512);
-    r.rig.p.meterR.copySamples (block.data(), 512);
+    audio.sendLoudBlock();
     EXPECT_TRUE (pumpUntil ([&] { return r.rig.p.meterL.getLitSegments() > 0 && r.rig.p.meterR.getLitSegments() > 0; }));
     const auto meters = r.inEditor (r.rig.p.meterL).getUnion (r.inEditor (r.rig.p.meterR));
     ASSERT_FALSE (r.recorder->areas.empty());
@@ -269,10 +278,6 @@ TEST (EditorRepaint, OnAWindowTheMovingPartsFollowTheDisplaysFramesAndRestAfterw
 {
     // The window on screen (Xvfb), as a host shows it: the meters and the play lines take their ticks from the
     // window's frame callbacks instead of timers of their own.
-    // JUCE installs its tolerant X error handlers only for applications, and a bare X server without a window
-    // manager lacks some of the atoms it asks for, so this program counts as one while the window is up.
-    const auto previousCreate = juce::JUCEApplicationBase::createInstance;
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     RepaintRig r;
     r.rig.editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     HostAudio audio (r.rig.p, r.head);
@@ -306,5 +311,4 @@ TEST (EditorRepaint, OnAWindowTheMovingPartsFollowTheDisplaysFramesAndRestAfterw
         return ! lines.isPolling() && ! r.rig.p.meterL.isTicking() && ! r.rig.p.meterR.isTicking();
     }));
     r.rig.editor->removeFromDesktop();
-    juce::JUCEApplicationBase::createInstance = previousCreate;
 }

@@ -32,6 +32,14 @@ int shownPage (Vandra_FooterPanelMain& f)
     EXPECT_TRUE (f.getPageButton (shown).getToggleState());
     return shown;
 }
+
+// A click handled at once, as a click's own handler turns a radio button on. A click through the message loop
+// would give the page's 50 ms timer loop turns, and JUCE's timer thread may call a new timer early, by as much as
+// the sleep it was in when the timer started.
+void clickNow (juce::Button& b)
+{
+    b.setToggleState (true, juce::sendNotificationSync);
+}
 } // namespace
 
 TEST (FooterPage, QuickClicksStoreOnlyTheLastPageWhichShowsAgainOnReopen)
@@ -40,9 +48,9 @@ TEST (FooterPage, QuickClicksStoreOnlyTheLastPageWhichShowsAgainOnReopen)
     EXPECT_EQ (shownPage (*rig.footer), 0);
 
     PropertyLog log (uiState (rig.p), "footer_panel");
-    click (rig.footer->getPageButton (1));
+    clickNow (rig.footer->getPageButton (1));
     EXPECT_EQ (shownPage (*rig.footer), 1); // shown at once
-    click (rig.footer->getPageButton (2));
+    clickNow (rig.footer->getPageButton (2));
     EXPECT_EQ (shownPage (*rig.footer), 2);
     EXPECT_TRUE (pumpUntil ([&] { return ! log.values.isEmpty(); }));
     pumpMessages (100);
@@ -58,7 +66,7 @@ TEST (FooterPage, QuickClicksStoreOnlyTheLastPageWhichShowsAgainOnReopen)
 TEST (FooterPage, APageChosenJustBeforeClosingIsNotStored)
 {
     FooterRig rig;
-    click (rig.footer->getPageButton (1));
+    clickNow (rig.footer->getPageButton (1));
     rig.closeEditor();
     pumpMessages (100);
     EXPECT_EQ ((double) uiState (rig.p).getProperty ("footer_panel"), 0.0);

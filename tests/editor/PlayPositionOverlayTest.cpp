@@ -56,6 +56,29 @@ TEST (PlayPositionOverlay, DrawsNothingForASecondThenOneColumnPerVoice)
     EXPECT_TRUE (whiteColumns (render (overlay)).empty());
 }
 
+TEST (PlayPositionOverlay, StartsAfterASecondAlsoWhenItsDelayTimerCallsEarly)
+{
+    // JUCE's timer thread charges the whole of the sleep it is in (up to 100 ms) to a timer started during it, so
+    // an overlay made late in such a sleep gets its delay call that much early. Timers of the test's own get the
+    // thread running and wake it; it then sleeps its longest while this thread waits.
+    struct Idle : juce::Timer
+    {
+        void timerCallback() override {}
+    } running, waking;
+    running.startTimer (60000);
+    pumpMessages (20);
+    waking.startTimer (60000);
+    juce::Thread::sleep (95);
+
+    const auto made = juce::Time::getMillisecondCounterHiRes();
+    PlaybackPosOverlay overlay ([] { return std::vector<float> { 0.5f }; });
+    overlay.setBounds (0, 0, 100, 10);
+    EXPECT_TRUE (pumpUntil ([&] { return overlay.hasStarted(); }, 3000));
+    const auto startedAfterMs = juce::Time::getMillisecondCounterHiRes() - made;
+    EXPECT_GE (startedAfterMs, 995.0);
+    EXPECT_LT (startedAfterMs, 1500.0);
+}
+
 TEST (PlayPositionOverlay, EditorClosedWithinTheFirstSecondIsSafe)
 {
     ViewRig rig (false);

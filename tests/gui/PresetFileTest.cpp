@@ -24,8 +24,10 @@ void writeZip (const juce::File& f, const std::vector<std::pair<juce::String, ju
                int level = 9)
 {
     juce::ZipFile::Builder b;
+    // The streams read the entries in place (the builder goes first): JUCE's copy of an empty block would hand
+    // memcpy null pointers.
     for (const auto& e : entries)
-        b.addEntry (new juce::MemoryInputStream (e.second, true), level, e.first, juce::Time::getCurrentTime());
+        b.addEntry (new juce::MemoryInputStream (e.second, false), level, e.first, juce::Time::getCurrentTime());
     f.deleteFile();
     juce::FileOutputStream out (f);
     ASSERT_TRUE (out.openedOk());

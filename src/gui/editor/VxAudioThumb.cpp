@@ -114,10 +114,15 @@ void PlaybackPosOverlay::timerCallback()
     const auto now = juce::Time::getMillisecondCounter();
     if (! started)
     {
-        // The delay timer's call ends the start delay; it may come a millisecond early by this clock, while any
-        // other call before the delay builds nothing.
-        if (now - createdAtMs + 50 < (juce::uint32) startDelayMs)
+        // Nothing is built before the delay has passed. JUCE's timer thread charges the whole of its last sleep
+        // (up to 100 ms) to a timer started during it, so the delay timer may call that much early: it then
+        // waits out what is left, not another whole period.
+        if (const auto elapsed = now - createdAtMs; elapsed < (juce::uint32) startDelayMs)
+        {
+            if (isTimerRunning())
+                startTimer (juce::jmax (1, startDelayMs - (int) elapsed));
             return;
+        }
         started = true;
         stopTimer();
         polls.start();

@@ -93,23 +93,24 @@ juce::Result read (const juce::File& zipFile, const juce::String& rootTag, std::
     if (in == nullptr)
         return failure ("The preset file is damaged", zipFile);
 
-    // Read no more than the cap, whatever the archive declares.
-    juce::MemoryBlock data;
+    // Read no more than the cap, whatever the archive declares. The stream grows its storage geometrically:
+    // a block grown by each chunk would copy itself thousands of times on the way to the cap.
+    juce::MemoryOutputStream data;
     char buffer[16384];
     for (;;)
     {
         const auto n = in->read (buffer, (int) sizeof (buffer));
         if (n <= 0)
             break;
-        data.append (buffer, (size_t) n);
-        if ((juce::int64) data.getSize() > maxEntryBytes)
+        data.write (buffer, (size_t) n);
+        if ((juce::int64) data.getDataSize() > maxEntryBytes)
             return failure ("The preset in this file is too large", zipFile);
     }
-    if (data.isEmpty())
+    if (data.getDataSize() == 0)
         return failure ("The preset file holds an empty preset", zipFile);
 
     VxXmlReader::Verdict verdict {};
-    auto xml = VxXmlReader::parse (data.getData(), data.getSize(), VxXmlReader::maxStateBytes, &verdict);
+    auto xml = VxXmlReader::parse (data.getData(), data.getDataSize(), VxXmlReader::maxStateBytes, &verdict);
     if (verdict == VxXmlReader::Verdict::tooLarge)
         return failure ("The preset in this file is too large", zipFile);
     if (verdict == VxXmlReader::Verdict::tooDeep)
