@@ -91,6 +91,17 @@ TEST (PlayPositionOverlay, EditorClosedWithinTheFirstSecondIsSafe)
     pumpMessages (1100);
 }
 
+// Slices at the four quarters, every step on, step n playing slice n mod 4.
+static void playFourQuarters (ViewRig& rig)
+{
+    rig.store ({ 0.0, 0.25, 0.5, 0.75 }, 1.0);
+    for (int st = 0; st < 16; ++st)
+    {
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindOnOff, st), 1.0f);
+        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st), (float) (st % 4));
+    }
+}
+
 TEST (PlayPositionOverlay, LinesFollowThePlayingVoicesInTheEditor)
 {
     TempFolder tmp;
@@ -99,12 +110,7 @@ TEST (PlayPositionOverlay, LinesFollowThePlayingVoicesInTheEditor)
 
     ViewRig rig;
     ASSERT_TRUE (rig.loadSample (wav));
-    rig.store ({ 0.0, 0.25, 0.5, 0.75 }, 1.0);
-    for (int st = 0; st < 16; ++st)
-    {
-        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindOnOff, st), 1.0f);
-        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st), (float) (st % 4));
-    }
+    playFourQuarters (rig);
     auto& o = rig.view->getPlayPosOverlay();
 
     // Playing, but within the first second: nothing is drawn.
@@ -146,12 +152,7 @@ TEST (PlayPositionOverlay, AVoiceAtPositionZeroHasItsLine)
 
     ViewRig rig;
     ASSERT_TRUE (rig.loadSample (wav));
-    rig.store ({ 0.0, 0.25, 0.5, 0.75 }, 1.0);
-    for (int st = 0; st < 16; ++st)
-    {
-        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindOnOff, st), 1.0f);
-        rig.p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, st), (float) (st % 4));
-    }
+    playFourQuarters (rig);
     auto& o = rig.view->getPlayPosOverlay();
     pumpMessages (1100);
     ASSERT_TRUE (o.hasStarted());
