@@ -741,6 +741,12 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
         return wrong == 0;
     };
 
+    auto settle = [&] {
+        runHostLoop (60);
+        processOnAudioThread();
+        runHostLoop (60);
+    };
+
     runHostLoop (100);
     int failedRuns = 0;
     for (int run = 0; run < 24; ++run)
@@ -763,9 +769,7 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
         EXPECT_EQ (doc->getIntAttribute ("ptrn_snap"), pattern) << run;
 
         // Whatever was still waiting in the plug-in lands now: its message thread, the host's hand-overs, audio.
-        runHostLoop (60);
-        processOnAudioThread();
-        runHostLoop (60);
+        settle();
         const auto later = readAll();
         bool ok = expectSame (later, atOnce, run, "changed by itself after the save");
 
@@ -776,6 +780,11 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
                     param->setValue (r.nextFloat());
         });
         host.join();
+        // The plug-in answers the random pattern with a switch on its own message thread. JUCE's host hands the
+        // plug-in parameter changes that reach it from that thread between its pre-load flush and the load only
+        // after the load, over the loaded values; the plug-in cannot tell them from the host's own. So the
+        // switch is let through first, as a host that sets values and loads at different moments would.
+        settle();
         p->setStateInformation (saved.getData(), (int) saved.getSize());
         ok = expectSame (readAll(), later, run, "after loading the saved state") && ok;
         failedRuns += ok ? 0 : 1;
