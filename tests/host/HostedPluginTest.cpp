@@ -368,6 +368,18 @@ juce::XmlElement fourSliceState (const juce::File& wav)
     }
     return state;
 }
+
+// An instance at 48 kHz playing from `transport`, with `chunk` loaded as a host loads a project.
+std::unique_ptr<juce::AudioPluginInstance> loadWithState (const juce::MemoryBlock& chunk, HostTransport& transport)
+{
+    auto p = loadPlugin (48000.0, 512);
+    if (p == nullptr)
+        return p;
+    p->setPlayHead (&transport);
+    p->prepareToPlay (48000.0, 512);
+    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    return p;
+}
 } // namespace
 
 TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
@@ -378,22 +390,15 @@ TEST (HostedPlugin, StateNamingASamplePlaysItsSlicesAndTravels)
     const auto state = fourSliceState (wav);
 
     HostTransport transport;
-    auto a = loadPlugin (48000.0, 512);
+    auto a = loadWithState (hostChunkFor (state), transport);
     ASSERT_NE (a, nullptr);
-    a->setPlayHead (&transport);
-    a->prepareToPlay (48000.0, 512);
-    const auto chunk = hostChunkFor (state);
-    a->setStateInformation (chunk.getData(), (int) chunk.getSize());
     expectFourSlices (playOneBar (*a, transport));
 
     juce::MemoryBlock saved;
     a->getStateInformation (saved);
-    auto b = loadPlugin (48000.0, 512);
-    ASSERT_NE (b, nullptr);
     HostTransport transportB;
-    b->setPlayHead (&transportB);
-    b->prepareToPlay (48000.0, 512);
-    b->setStateInformation (saved.getData(), (int) saved.getSize());
+    auto b = loadWithState (saved, transportB);
+    ASSERT_NE (b, nullptr);
     expectFourSlices (playOneBar (*b, transportB));
 
     a->releaseResources();
@@ -411,12 +416,8 @@ TEST (HostedPlugin, DeeplyNestedStateLeavesTheInstancePlaying)
     const auto state = fourSliceState (wav);
 
     HostTransport transport;
-    auto p = loadPlugin (48000.0, 512);
+    auto p = loadWithState (hostChunkFor (state), transport);
     ASSERT_NE (p, nullptr);
-    p->setPlayHead (&transport);
-    p->prepareToPlay (48000.0, 512);
-    const auto chunk = hostChunkFor (state);
-    p->setStateInformation (chunk.getData(), (int) chunk.getSize());
     expectFourSlices (playOneBar (*p, transport));
 
     // The plug-in's chunk written by hand (an XmlElement this deep could not even be written out), wrapped as
