@@ -7,13 +7,30 @@
 
 namespace
 {
-juce::String bundlePath;
+// The bundle to host: the program's one argument after GoogleTest has taken its flags.
+juce::String bundlePath()
+{
+    for (const auto& a : juce::JUCEApplicationBase::getCommandLineParameterArray())
+        if (! a.startsWith ("--"))
+            return a;
+    return {};
+}
+
+class BundleGiven : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE (juce::File (bundlePath()).exists()) << "usage: vandra_host_tests <path to Vandra.vst3>";
+    }
+};
+const auto* const bundleGiven = ::testing::AddGlobalTestEnvironment (new BundleGiven);
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 44100.0, int block = 512)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath);
+    format.findAllTypesForFile (found, bundlePath());
     if (found.isEmpty())
         return nullptr;
     juce::String error;
@@ -53,7 +70,7 @@ TEST (HostedPlugin, DescribesItselfAsTheInstrument)
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath);
+    format.findAllTypesForFile (found, bundlePath());
     ASSERT_EQ (found.size(), 1);
     const auto& d = *found[0];
     EXPECT_EQ (d.name, "Vandra");
@@ -892,52 +909,3 @@ TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
     runHostLoop (30);
     p->releaseResources();
 }
-
-//==============================================================================
-// Runs inside a JUCE application, as JUCE sets up its X11 handling only for applications.
-class HostTestApp : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "VandraHostTests"; }
-    const juce::String getApplicationVersion() override { return "1"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void anotherInstanceStarted (const juce::String&) override {}
-    void suspended() override {}
-    void resumed() override {}
-    void systemRequestedQuit() override { quit(); }
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-    void shutdown() override {}
-
-    void initialise (const juce::String&) override
-    {
-        auto args = juce::JUCEApplicationBase::getCommandLineParameterArray();
-        std::vector<std::string> storage { "vandra_host_tests" };
-        for (auto& a : args)
-        {
-            if (a.startsWith ("--gtest"))
-                storage.push_back (a.toStdString());
-            else
-                bundlePath = a;
-        }
-        std::vector<char*> argv;
-        for (auto& s : storage)
-            argv.push_back (s.data());
-        int argc = (int) argv.size();
-        // GoogleTest shifts the array over the flags it takes, up to the terminating null, as with main's argv.
-        argv.push_back (nullptr);
-        ::testing::InitGoogleTest (&argc, argv.data());
-
-        if (bundlePath.isEmpty() || ! juce::File (bundlePath).exists())
-        {
-            std::fprintf (stderr, "usage: vandra_host_tests <path to Vandra.vst3>\n");
-            setApplicationReturnValue (2);
-        }
-        else
-        {
-            setApplicationReturnValue (RUN_ALL_TESTS());
-        }
-        quit();
-    }
-};
-
-START_JUCE_APPLICATION (HostTestApp)
