@@ -8,6 +8,7 @@
 #include "gui/editor/VxProcessLauncher.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
+#include "FileSizeCap.h"
 
 // A processor with its editor and an FX page inside it, as the page lives in the plug-in.
 struct FxPageRig
@@ -76,3 +77,26 @@ struct LaunchRecorder
     juce::StringArray launches;
     VxProcessLauncher::ScopedRunner scoped;
 };
+
+// "Save" over the page's current preset `file` in `dir` with the disk full (as FileSizeCap simulates it): the old
+// file stays byte for byte, the user is asked once and told once, the page keeps the file as its preset, and no
+// temporary file is left.
+template <typename Page>
+void expectFullDiskSaveKeepsTheOldFile (Page& page, const juce::File& file, const juce::File& dir, const DialogRecorder& dialogs)
+{
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+    {
+        FileSizeCap cap (64);
+        ASSERT_TRUE (cap.ok);
+        page.presetSaveHandler (VxPresetMenuHandler::idSave, &page);
+    }
+
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (before, after);
+    EXPECT_EQ (dialogs.questions.size(), 1);
+    EXPECT_EQ (dialogs.messages.size(), 1);
+    EXPECT_EQ (page.currentPresetFile, file.getFullPathName());
+    EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+}

@@ -1,6 +1,5 @@
 #include "FxPageRig.h"
 #include "PlaybackRig.h"
-#include "FileSizeCap.h"
 #include "gui/fx/Pellom_MainPanel.h"
 
 #include <atomic>
@@ -537,23 +536,8 @@ TEST (GroovePresets, FullDiskDuringAnOverwriteKeepsTheOldFile)
     auto& p = *rig.page;
     p.saveAsFileChosen (rig.presets.file ("Keep"), &p);
     const auto file = rig.presets.file ("Keep.pellom");
-    juce::MemoryBlock before;
-    ASSERT_TRUE (file.loadFileAsData (before));
     p.knobs[3].setValue (0.9, juce::sendNotificationSync);
-
-    {
-        FileSizeCap cap (64);
-        ASSERT_TRUE (cap.ok);
-        p.presetSaveHandler (VxPresetMenuHandler::idSave, &p);
-    }
-
-    juce::MemoryBlock after;
-    ASSERT_TRUE (file.loadFileAsData (after));
-    EXPECT_EQ (before, after);
-    EXPECT_EQ (dialogs.questions.size(), 1);
-    EXPECT_EQ (dialogs.messages.size(), 1);
-    EXPECT_EQ (p.currentPresetFile, file.getFullPathName());
-    EXPECT_EQ (rig.presets.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    expectFullDiskSaveKeepsTheOldFile (p, file, rig.presets.dir, dialogs);
 }
 
 TEST (GroovePresets, ByteOrderMarkIsAccepted)

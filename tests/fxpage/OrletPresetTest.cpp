@@ -1,6 +1,5 @@
 #include "FxPageRig.h"
 #include "gui/fx/VxPresetFiles.h"
-#include "FileSizeCap.h"
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -373,24 +372,9 @@ TEST (OrletPresets, FullDiskDuringAnOverwriteKeepsTheOldFile)
     auto& page = *rig.page;
     page.saveAsFileChosen (rig.presets.file ("Keep"), &page);
     const auto file = rig.presets.file ("Keep.orlet");
-    juce::MemoryBlock before;
-    ASSERT_TRUE (file.loadFileAsData (before));
     rig.setHost ("fx_eq_logain", 0.9f);
     pumpMessages (20);
-
-    {
-        FileSizeCap cap (64);
-        ASSERT_TRUE (cap.ok);
-        page.presetSaveHandler (VxPresetMenuHandler::idSave, &page);
-    }
-
-    juce::MemoryBlock after;
-    ASSERT_TRUE (file.loadFileAsData (after));
-    EXPECT_EQ (before, after);
-    EXPECT_EQ (dialogs.questions.size(), 1);
-    EXPECT_EQ (dialogs.messages.size(), 1);
-    EXPECT_EQ (page.currentPresetFile, file.getFullPathName());
-    EXPECT_EQ (rig.presets.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    expectFullDiskSaveKeepsTheOldFile (page, file, rig.presets.dir, dialogs);
 }
 
 // Another editor may save the file with a UTF-8 byte-order mark before the declaration.
