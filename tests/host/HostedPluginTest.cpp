@@ -611,7 +611,7 @@ bool waitUntilSounding (juce::AudioPluginInstance& p, GridTransport& t)
 } // namespace
 
 // A host that compensates the latency the plug-in reports hears every step on its grid position: at two rates
-// (the second reached by a rate change of the same instance), two tempos and two block sizes, with the
+// (the second reached by a rate change of the same instance), two tempos and three block sizes (64 to 4096), with the
 // limiter off and on (its look-ahead delays the output either way).
 TEST (HostedPlugin, ReportedLatencyPutsEveryStepOnTheGrid)
 {
@@ -642,7 +642,7 @@ TEST (HostedPlugin, ReportedLatencyPutsEveryStepOnTheGrid)
     }
 
     GridTransport transport;
-    auto p = loadPlugin (44100.0, 1000);
+    auto p = loadPlugin (44100.0, 4096);
     ASSERT_NE (p, nullptr);
     p->setPlayHead (&transport);
     auto* limiter = p->getParameters()[289];
@@ -652,7 +652,7 @@ TEST (HostedPlugin, ReportedLatencyPutsEveryStepOnTheGrid)
     for (const auto& [rate, lookAhead] : { std::pair { 44100.0, 44 }, std::pair { 48000.0, 48 } })
     {
         transport.rate = rate;
-        p->prepareToPlay (rate, 1000);
+        p->prepareToPlay (rate, 4096);
         if (! loaded)
         {
             const auto chunk = hostChunkFor (state);
@@ -667,7 +667,7 @@ TEST (HostedPlugin, ReportedLatencyPutsEveryStepOnTheGrid)
 
         for (const double bpm : { 97.3, 174.0 })
         {
-            for (const int block : { 64, 1000 })
+            for (const int block : { 64, 1000, 4096 })
             {
                 const bool limiterOn = block == 1000;
                 limiter->setValue (limiterOn ? 1.0f : 0.0f);
