@@ -42,6 +42,7 @@ void Vandra_MainEngine::timerCallback (int timerID)
             if (ready.load() && soundSharesLoadedSample())
                 break;
             ready = false;
+            newRebuildGeneration();
             // A ready call still pending from an earlier rebuild would let blocks render before this one.
             stopTimer (timerReady);
             loader.rebuildRequest = true;
@@ -51,6 +52,11 @@ void Vandra_MainEngine::timerCallback (int timerID)
             // The voices are rebuilt only while no block renders them. A second request parked before an
             // earlier rebuild made the engine ready comes when blocks render again: the sound is already built.
             if (ready.load())
+                break;
+            // A block that began while the engine was still ready may render the voices now: they are freed
+            // only once a block has seen the newest request. The block that takes that request acknowledges
+            // it before it asks for this timer again.
+            if (acknowledgedGeneration.load() != rebuildGeneration.load())
                 break;
             loadNewSample();
             break;
@@ -154,6 +160,7 @@ void Vandra_MainEngine::prepare (juce::dsp::ProcessSpec& s)
     }
 
     ready = false;
+    newRebuildGeneration();
     stopTimer (timerReady);
     loader.rebuildRequest = true;
     if (loader.hasSampleAtRate (spec.sampleRate))
@@ -192,8 +199,7 @@ void Vandra_MainEngine::processBlock (juce::AudioBuffer<float>& buffer, juce::Mi
     {
         publishPositions (nullptr, 0);
         samplesSincePositions = positionInterval;
-        if (loader.rebuildRequest.exchange (false))
-            requestTimer (timerRebuild, 10);
+        acknowledgeRebuild();
         buffer.clear();
         return;
     }
@@ -382,6 +388,21 @@ bool Vandra_MainEngine::soundSharesLoadedSample()
     return sample != nullptr && sound != nullptr && &sound->getAudioData() == sample.get();
 }
 
+void Vandra_MainEngine::newRebuildGeneration() noexcept
+{
+    // After `ready` went false: a block that reads this generation reads false for `ready` from then on.
+    rebuildGeneration.fetch_add (1);
+}
+
+void Vandra_MainEngine::acknowledgeRebuild() noexcept
+{
+    // The request is taken first, so the generation read after it is at least the one that asked for it.
+    const bool requested = loader.rebuildRequest.exchange (false);
+    acknowledgedGeneration.store (rebuildGeneration.load());
+    if (requested)
+        requestTimer (timerRebuild, 10);
+}
+
 void Vandra_MainEngine::waitForLoadOffline()
 {
     // The load finishes on the message thread; rendering on it would wait for itself.
@@ -393,8 +414,7 @@ void Vandra_MainEngine::waitForLoadOffline()
     while (! ready.load() && loadPending.load())
     {
         // This block stands for the next one the rebuild waits for.
-        if (loader.rebuildRequest.exchange (false))
-            requestTimer (timerRebuild, 10);
+        acknowledgeRebuild();
         if (juce::Time::getMillisecondCounter() >= deadline)
         {
             loadPending = false; // give up on this load; later blocks render at once

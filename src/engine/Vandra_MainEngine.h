@@ -108,7 +108,8 @@ private:
 
     juce::MidiBuffer noteBuffer;
     // The voices loadNewSample made, for the audio thread's position reads without a cast or the
-    // synthesiser's lock: they are only replaced while the engine is not ready, when no block reads them.
+    // synthesiser's lock: they are only replaced once a block has seen the engine not ready for the newest
+    // rebuild request, so no block reads them.
     std::array<SlicerVoice*, maxVoices> slicerVoices {};
     int numSlicerVoices = 0;
     // Audio thread: publishes the first `count` entries of `positions` (null with a count of 0).
@@ -134,6 +135,15 @@ private:
     int samplesSincePositions = positionInterval;
 
     void waitForLoadOffline();
+
+    // Every rebuild request that makes the engine not ready starts a new generation; a block that finds the
+    // engine not ready (no longer rendering the voices) acknowledges the generation it saw. A block that
+    // began while the engine was ready may still run after a new request, so the rebuild waits for that.
+    std::atomic<juce::uint32> rebuildGeneration { 0 };
+    std::atomic<juce::uint32> acknowledgedGeneration { 0 };
+    void newRebuildGeneration() noexcept;
+    // Audio thread, while no block renders the voices: takes a pending rebuild request and acknowledges.
+    void acknowledgeRebuild() noexcept;
 
     SampleLoader loader;
     std::atomic<bool> offline { false };

@@ -2,7 +2,9 @@
 #include "PlaybackRig.h"
 
 #include <atomic>
+#include <functional>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -38,6 +40,23 @@ void renderElsewhere (PlaybackRig& rig, int numSamples)
         pumpMessages (2);
     audio.join();
 }
+
+// Gives the engine the rig's transport and runs `duringBlock` once, inside the engine's next block: after the
+// block found the engine ready, before it renders the voices.
+struct MidBlockHook : juce::AudioPlayHead
+{
+    explicit MidBlockHook (const FakePlayHead& h) : head (h) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (auto f = std::exchange (duringBlock, nullptr))
+            f();
+        return head.getPosition();
+    }
+
+    const FakePlayHead& head;
+    mutable std::function<void()> duringBlock;
+};
 } // namespace
 
 TEST (EngineServices, OfflineRenderWaitsForTheSampleItsStateNames)
@@ -122,9 +141,11 @@ TEST (EngineServices, StaleRebuildAndReadyCallsLeaveTheRenderedVoicesAlone)
     EXPECT_TRUE (engine.isReady());
 
     // Another rate: a rebuild runs and its ready call is due when a new rebuild request comes. That request
-    // cancels it, so no block renders until the new rebuild.
+    // cancels it, so no block renders until the new rebuild. Each rebuild follows a block that saw its request,
+    // as that block is the one that asks for the rebuild timer.
     rig.p.prepareToPlay (44100.0, 512);
     ASSERT_FALSE (engine.isReady());
+    rig.render (512);
     engine.timerCallback (Engine::timerRebuild);
     ASSERT_TRUE (engine.isTimerRunning (Engine::timerReady));
     engine.timerCallback (Engine::timerRebuildRequest);
@@ -132,11 +153,63 @@ TEST (EngineServices, StaleRebuildAndReadyCallsLeaveTheRenderedVoicesAlone)
     EXPECT_FALSE (engine.isTimerRunning (Engine::timerReady));
 
     // The same when the host prepares another rate while the ready call is due.
+    rig.render (512);
     engine.timerCallback (Engine::timerRebuild);
     ASSERT_TRUE (engine.isTimerRunning (Engine::timerReady));
     rig.p.prepareToPlay (48000.0, 512);
     EXPECT_FALSE (engine.isReady());
     EXPECT_FALSE (engine.isTimerRunning (Engine::timerReady));
+}
+
+// A new load's rebuild request can come while a block that found the engine ready still renders the voices,
+// and a rebuild timer parked earlier can fire right then (two parked requests and a third load within one
+// poll). The voices are rebuilt only once a block has seen the newest request: the block in flight plays its
+// slice on, and the next block asks for the rebuild again. The timers are driven by hand.
+TEST (EngineServices, ARebuildWaitsForABlockThatSawItsRequest)
+{
+    PlateauRig rig;
+    auto& engine = *rig.p.engine;
+    using Engine = Vandra_MainEngine;
+    MidBlockHook hook (rig.head);
+    engine.setPlayHead (&hook);
+
+    rig.head.playing = true;
+    rig.render (4096); // step 1: slice 1 at 0.1
+
+    auto louder = rig.tmp.file ("louder.wav");
+    ASSERT_TRUE (writeWav (louder, 48000.0, 1, 96000, [] (int, int) { return 0.5f; }));
+    ASSERT_TRUE (engine.setNewSample (louder)); // its rebuild request is still to come
+    const juce::SynthesiserSound::Ptr soundBefore = engine.synth.getSound (0);
+
+    bool rebuiltMidBlock = false;
+    hook.duringBlock = [&] {
+        engine.timerCallback (Engine::timerRebuildRequest);
+        engine.timerCallback (Engine::timerRebuild); // the stale one
+        rebuiltMidBlock = engine.synth.getSound (0) != soundBefore;
+    };
+    rig.render (512);
+    ASSERT_FALSE (hook.duringBlock) << "the hook never ran inside a block";
+    EXPECT_FALSE (rebuiltMidBlock) << "the voices were rebuilt under a block that renders them";
+    EXPECT_NEAR (rig.left[4096 + 500], 0.1f, 1e-4) << "the block in flight plays its slice to its end";
+
+    // Between blocks the request is still unseen: the stale timer waits.
+    engine.timerCallback (Engine::timerRebuild);
+    EXPECT_TRUE (engine.synth.getSound (0) == soundBefore);
+
+    // The next block sees the request and asks for the rebuild, which now runs.
+    rig.render (512);
+    ASSERT_TRUE (engine.isTimerRunning (Engine::timerRebuild));
+    engine.timerCallback (Engine::timerRebuild);
+    EXPECT_TRUE (engine.soundSharesLoadedSample());
+    engine.timerCallback (Engine::timerReady);
+    ASSERT_TRUE (engine.isReady());
+
+    // Steps 2 and 3 (from sample 6000 and 12000 of the transport) play the new sample.
+    rig.clearOutput();
+    rig.render (12000);
+    EXPECT_NEAR (rig.left[3000], 0.5f, 1e-4);
+    EXPECT_NEAR (rig.left[9000], 0.5f, 1e-4);
+    engine.setPlayHead (&rig.head);
 }
 
 TEST (EngineServices, OfflineRenderOfAMissingSampleDoesNotWait)
