@@ -51,9 +51,9 @@ bool isUsableSettingsPath (const juce::File& f)
 }
 
 // The framework's properties file parses the document when it loads and every value that reads as XML when it
-// loads the bookmarks and when it saves, with no bound on their nesting. So before it sees the file, the
-// document and each such value must pass the one checked reader. The plug-in writes only the XML form: the
-// binary forms the framework also reads are not its own either.
+// loads the bookmarks and when it saves, with no bound on their nesting or their names. So before it sees the
+// file, the document and each such value must pass the one checked reader. The plug-in writes only the XML
+// form: the binary forms the framework also reads are not its own either.
 bool isSoundSettingsFile (const juce::File& f)
 {
     if (f.getSize() > (juce::int64) VxXmlReader::maxSettingsBytes)
@@ -67,31 +67,65 @@ bool isSoundSettingsFile (const juce::File& f)
 
     if (data.isEmpty())
         return true; // an empty file holds nothing to lose
-    const auto xml = VxXmlReader::parse (data.getData(), data.getSize(), VxXmlReader::maxSettingsBytes);
+    VxXmlReader::Tally tally;
+    const auto xml = VxXmlReader::parse (data.getData(), data.getSize(), VxXmlReader::settingsFileLimits, nullptr, &tally);
     if (xml == nullptr || ! xml->hasTagName ("PROPERTIES"))
         return false;
 
     for (auto* e : xml->getChildWithTagNameIterator ("VALUE"))
     {
-        const auto value = e->getFirstChildElement() != nullptr
-                               ? e->getFirstChildElement()->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
-                               : e->getStringAttribute ("val");
+        const auto* child = e->getFirstChildElement();
+        const auto value = child != nullptr ? child->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                                            : e->getStringAttribute ("val");
+        // The names of a value held as an element were counted with the file; a value held as text brings its own.
         if (value.trimStart().startsWithChar ('<')
-            && VxXmlReader::check (value, VxXmlReader::maxSettingsBytes) != VxXmlReader::Verdict::ok)
+            && VxXmlReader::check (value, VxXmlReader::settingsValueLimits, child != nullptr ? nullptr : &tally)
+                   != VxXmlReader::Verdict::ok)
             return false;
     }
     return true;
 }
 
+// Moves `from` to `to` unless `to` exists (then errno is EEXIST). A file system that cannot rename without
+// replacing gets a second link, then loses the first.
+bool moveWithoutReplacing (const juce::File& from, const juce::File& to)
+{
+    const auto* src = from.getFullPathName().toRawUTF8(); // the files' own paths: they outlive the call
+    const auto* dst = to.getFullPathName().toRawUTF8();
+    if (::renameat2 (AT_FDCWD, src, AT_FDCWD, dst, RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return false;
+    if (::link (src, dst) != 0)
+        return false;
+    if (::unlink (src) == 0)
+        return true;
+    const auto error = errno;
+    ::unlink (dst);
+    errno = error;
+    return false;
+}
+
 // A damaged file is moved aside under a name of its own (never over an earlier one), so nothing the user had is
 // lost and the plug-in starts from its defaults. False while it is still in place: then it must be neither
-// read nor written over.
+// read nor written over. Only the holder of the settings lock may call this: without it, another instance may
+// have put a sound file in place since the check.
 bool setAsideIfDamaged (const juce::File& f)
 {
     if (! f.existsAsFile() || isSoundSettingsFile (f))
         return true;
-    const auto kept = f.getParentDirectory().getNonexistentChildFile (f.getFileName() + ".damaged", "", false);
-    return std::rename (f.getFullPathName().toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0;
+    // A free name may be taken before the move: then the next one.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        const auto kept = f.getParentDirectory().getNonexistentChildFile (f.getFileName() + ".damaged", "", false);
+        if (const auto& hook = PluginSettingState::setAsideHook())
+            hook (kept);
+        if (moveWithoutReplacing (f, kept))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 // Reads the file as it is on disk now, without ever writing it.
@@ -354,8 +388,10 @@ void PluginSettingState::getSettingFile()
 
     if (isUsableSettingsPath (settingsFile))
     {
+        // Without the lock a damaged file is neither read nor moved: this instance starts from its defaults and
+        // takes the file up with its first save.
         const SettingsFileLock lock (settingsFile, 2000);
-        if (setAsideIfDamaged (settingsFile))
+        if (lock.isLocked() ? setAsideIfDamaged (settingsFile) : isSoundSettingsFile (settingsFile))
             appProperties = std::make_unique<juce::PropertiesFile> (settingsFile, settingsOptions());
     }
 
@@ -368,7 +404,7 @@ void PluginSettingState::getSettingFile()
 
 void PluginSettingState::updateAndSaveSettingFile()
 {
-    if (appProperties == nullptr || ! isUsableSettingsPath (settingsFile))
+    if (settingsFile == juce::File() || ! isUsableSettingsPath (settingsFile))
         return;
 
     const SettingsFileLock lock (settingsFile, 2000);
@@ -378,6 +414,8 @@ void PluginSettingState::updateAndSaveSettingFile()
     // Another process may have left a damaged file since: it goes aside before anything reads or replaces it.
     if (! setAsideIfDamaged (settingsFile))
         return;
+    if (appProperties == nullptr)
+        appProperties = std::make_unique<juce::PropertiesFile> (settingsFile, settingsOptions());
 
     // Another instance may have written since: keep its values for every key this instance did not change.
     const auto disk = readFileFromDisk (settingsFile);
@@ -455,6 +493,12 @@ void PluginSettingState::presetFolderChosen (const juce::File& folder)
         return;
     presetLocation.setValue (path);
     updateAndSaveSettingFile();
+}
+
+std::function<void (const juce::File&)>& PluginSettingState::setAsideHook()
+{
+    static std::function<void (const juce::File&)> hook;
+    return hook;
 }
 
 void PluginSettingState::presetIsTweaked()

@@ -3,6 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "core/VxMidiLearnHandler.h"
@@ -58,6 +59,9 @@ public:
     std::unique_ptr<juce::FileChooser> folderChooser;
 
     static constexpr float minScale = 0.4f, maxScale = 8.0f;
+
+    // For tests: called with the name a damaged settings file is about to be moved to, just before the move.
+    static std::function<void (const juce::File&)>& setAsideHook();
 
 private:
     // The eleven stored values, in the file's key order.

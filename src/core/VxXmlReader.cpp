@@ -44,13 +44,17 @@ bool isValidUtf8 (const unsigned char* p, size_t n)
     return true;
 }
 
-// One pass over the text, keeping only a position and a depth. It accepts a subset of what the framework's
-// parser reads, and for that subset it sees the same elements the parser does, so its depth is the depth the
-// parser will recurse to. Anything outside the subset is refused rather than guessed at.
+// One pass over the text, keeping only a position, a depth and counts. It accepts a subset of what the
+// framework's parser reads, and for that subset it sees the same elements and attributes the parser does, so
+// its depth is the depth the parser will recurse to and its counts are the names the parser will make.
+// Anything outside the subset is refused rather than guessed at.
 class Scanner
 {
 public:
-    Scanner (const unsigned char* text, size_t length) : s (text), n (length) {}
+    Scanner (const unsigned char* text, size_t length, const Limits& caps, Tally& counts)
+        : s (text), n (length), limits (caps), tally (counts)
+    {
+    }
 
     Verdict run()
     {
@@ -195,6 +199,12 @@ private:
     // At '<' of a start tag; on '>' the element is open and the depth one more.
     Verdict startTag()
     {
+        const bool isRoot = ! rootSeen;
+        rootSeen = true;
+        if (++tally.elements > limits.maxElements)
+            return Verdict::tooMany;
+        int attributes = 0;
+
         ++pos;
         if (pos >= n)
             return Verdict::notWhole;
@@ -224,6 +234,10 @@ private:
             }
             if (! isNameChar (c))
                 return Verdict::malformed;
+            if (isRoot && ! limits.attributesOnRoot)
+                return Verdict::malformed;
+            if (++attributes > limits.maxAttributesPerElement || ++tally.attributes > limits.maxAttributes)
+                return Verdict::tooMany;
 
             skipName();
             skipSpace();
@@ -247,9 +261,19 @@ private:
 
     const unsigned char* s;
     size_t n;
+    const Limits& limits;
+    Tally& tally;
     size_t pos = 0;
     int depth = 0;
+    bool rootSeen = false;
 };
+
+Limits stateLimitsWithCap (size_t maxBytes)
+{
+    auto limits = stateLimits;
+    limits.maxBytes = maxBytes;
+    return limits;
+}
 
 // The text as the parser sees it: up to the first zero byte, without a leading byte-order mark.
 void trimmed (const char* utf8, size_t numBytes, const unsigned char*& text, size_t& length)
@@ -264,27 +288,39 @@ void trimmed (const char* utf8, size_t numBytes, const unsigned char*& text, siz
 }
 } // namespace
 
-Verdict check (const char* utf8, size_t numBytes, size_t maxBytes)
+Verdict check (const char* utf8, size_t numBytes, const Limits& limits, Tally* tally)
 {
-    if (numBytes > maxBytes)
+    if (numBytes > limits.maxBytes)
         return Verdict::tooLarge;
     const unsigned char* text = nullptr;
     size_t length = 0;
     trimmed (utf8, numBytes, text, length);
     if (! isValidUtf8 (text, length))
         return Verdict::malformed;
-    return Scanner (text, length).run();
+    Tally own;
+    return Scanner (text, length, limits, tally != nullptr ? *tally : own).run();
+}
+
+Verdict check (const juce::String& text, const Limits& limits, Tally* tally)
+{
+    return check (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits, tally);
+}
+
+Verdict check (const char* utf8, size_t numBytes, size_t maxBytes)
+{
+    return check (utf8, numBytes, stateLimitsWithCap (maxBytes));
 }
 
 Verdict check (const juce::String& text, size_t maxBytes)
 {
-    return check (text.toRawUTF8(), text.getNumBytesAsUTF8(), maxBytes);
+    return check (text, stateLimitsWithCap (maxBytes));
 }
 
-std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, size_t maxBytes, Verdict* verdict)
+std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, const Limits& limits, Verdict* verdict,
+                                         Tally* tally)
 {
     const auto* chars = static_cast<const char*> (utf8);
-    auto v = check (chars, numBytes, maxBytes);
+    auto v = check (chars, numBytes, limits, tally);
     std::unique_ptr<juce::XmlElement> xml;
     if (v == Verdict::ok)
     {
@@ -298,6 +334,16 @@ std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, size
     if (verdict != nullptr)
         *verdict = v;
     return xml;
+}
+
+std::unique_ptr<juce::XmlElement> parse (const juce::String& text, const Limits& limits, Verdict* verdict, Tally* tally)
+{
+    return parse (text.toRawUTF8(), text.getNumBytesAsUTF8(), limits, verdict, tally);
+}
+
+std::unique_ptr<juce::XmlElement> parse (const void* utf8, size_t numBytes, size_t maxBytes, Verdict* verdict)
+{
+    return parse (utf8, numBytes, stateLimitsWithCap (maxBytes), verdict);
 }
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text, size_t maxBytes, Verdict* verdict)

@@ -3,9 +3,12 @@
 #include "core/PluginSettingState.h"
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -88,6 +91,35 @@ protected:
 
     std::pair<const char*, std::optional<std::string>> savedEnv[2] = { { "HOME", {} }, { "XDG_CONFIG_HOME", {} } };
     juce::File root, home, config;
+};
+
+// Another instance holding the settings lock, as the plug-in takes it: flock on the lock file beside the file.
+struct OtherInstanceHoldsTheLock
+{
+    explicit OtherInstanceHoldsTheLock (const juce::File& settings)
+    {
+        settings.getParentDirectory().createDirectory();
+        const auto path = settings.getSiblingFile ("." + settings.getFileName() + ".lock").getFullPathName();
+        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        locked = fd >= 0 && ::flock (fd, LOCK_EX) == 0;
+    }
+    ~OtherInstanceHoldsTheLock() { release(); }
+    void release()
+    {
+        if (fd >= 0)
+            ::close (fd);
+        fd = -1;
+    }
+
+    int fd = -1;
+    bool locked = false;
+};
+
+// Runs `hook` with the name a damaged file is about to be moved to, for one test.
+struct SetAsideHook
+{
+    explicit SetAsideHook (std::function<void (const juce::File&)> hook) { PluginSettingState::setAsideHook() = std::move (hook); }
+    ~SetAsideHook() { PluginSettingState::setAsideHook() = nullptr; }
 };
 } // namespace
 
@@ -250,12 +282,27 @@ TEST_F (SettingsFile, DamagedFileGivesDefaultsAndIsReplacedWhole)
 
     const juce::String truncated = "<?xml version=\"1.0\"?>\n<PROPERTIES>\n  <VALUE name=\"window_scalefactor\" val=\"2.0\"/>\n  <VALUE name=\"window_wi";
     const juce::String otherRoot = "<OTHER><VALUE name=\"window_scalefactor\" val=\"2\"/></OTHER>";
+    // The framework reads the root tag from the first 8 KB alone; a UTF-8 sequence cut there made it read on.
+    const std::string longRootTag = "<PROPERTIES a=\"" + std::string (8191 - 15, 'x') + "\xe2\x82\xac\">"
+                                    + "<VALUE name=\"window_scalefactor\" val=\"2\"/></PROPERTIES>";
+    // Values that read as XML are parsed too, on every save: their names count with the file's.
+    std::string spreadNames = "<PROPERTIES><VALUE name=\"window_scalefactor\" val=\"2\"/>";
+    for (int v = 0; v < 3; ++v)
+    {
+        spreadNames += "<VALUE name=\"key" + std::to_string (v) + "\" val=\"&lt;q";
+        for (int i = 0; i < 10000; ++i)
+            spreadNames += " n" + std::to_string (v * 10000 + i) + "=&quot;&quot;";
+        spreadNames += "/&gt;\"/>";
+    }
+    spreadNames += "</PROPERTIES>";
     const std::vector<juce::MemoryBlock> contents = {
         juce::MemoryBlock (truncated.toRawUTF8(), truncated.getNumBytesAsUTF8()),
         randomBytes,
         juce::MemoryBlock(),
         binaryMagic,
         juce::MemoryBlock (otherRoot.toRawUTF8(), otherRoot.getNumBytesAsUTF8()),
+        juce::MemoryBlock (longRootTag.data(), longRootTag.size()),
+        juce::MemoryBlock (spreadNames.data(), spreadNames.size()),
     };
 
     for (size_t i = 0; i < contents.size(); ++i)
@@ -312,6 +359,77 @@ TEST_F (SettingsFile, FileDamagedWhileRunningIsKeptAsideBeforeTheNextSave)
         EXPECT_FLOAT_EQ (valueOf ("window_scalefactor").getFloatValue(), 1.5f);
         EXPECT_EQ (settingsFile().getSiblingFile ("Vandra.ini.damaged").loadFileAsString(), damaged);
     }
+}
+
+// An instance that cannot get the lock (another holds it past the wait) reads a sound file but leaves a damaged
+// one where it is, unread: the holder may put a sound file there at any moment, and that must never be moved
+// aside as damaged. The instance starts from its defaults and takes the file up with its first save.
+TEST_F (SettingsFile, WithoutTheLockTheFileIsReadButNeverMoved)
+{
+    OtherInstanceHoldsTheLock other (settingsFile());
+    ASSERT_TRUE (other.locked);
+
+    writeSettings ({ { "window_scalefactor", "2" } });
+    {
+        PluginSettingState a;
+        a.getSettingFile();
+        EXPECT_FLOAT_EQ (a.scaleFactor, 2.0f);
+    }
+
+    const juce::String damaged = "<PROPERTIES><VALUE name=\"window_scalefactor\" val=\"3\"/>";
+    ASSERT_TRUE (settingsFile().replaceWithText (damaged));
+    // The holder replaces it with a sound file of its own; if this instance is about to move a file, just before.
+    bool otherWrote = false;
+    auto otherWrites = [&]
+    {
+        otherWrote = true;
+        writeSettings ({ { "window_scalefactor", "1.5" }, { "window_width", "900" } });
+    };
+    PluginSettingState a;
+    {
+        SetAsideHook hook ([&] (const juce::File&) { if (! otherWrote) otherWrites(); });
+        a.getSettingFile();
+    }
+    EXPECT_FLOAT_EQ (a.scaleFactor, 1.0f);
+    EXPECT_EQ (a.windowWidth, 705);
+    if (! otherWrote)
+    {
+        EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
+        otherWrites();
+    }
+    EXPECT_EQ (valueOf ("window_scalefactor"), "1.5");
+    EXPECT_EQ (valueOf ("window_width"), "900");
+    EXPECT_TRUE (settingsFile().getParentDirectory().findChildFiles (juce::File::findFiles, false, "Vandra.ini.damaged*").isEmpty());
+
+    // With the lock free, this instance's own change is saved beside the other's.
+    other.release();
+    a.setScaleFactor (1.25f);
+    EXPECT_FLOAT_EQ (valueOf ("window_scalefactor").getFloatValue(), 1.25f);
+    EXPECT_EQ (valueOf ("window_width"), "900");
+}
+
+// A damaged file goes aside under a free name; a file that takes that name in the meantime is never replaced.
+TEST_F (SettingsFile, SetAsideNeverReplacesAFileThatAppearsMeanwhile)
+{
+    const juce::String damaged = "<PROPERTIES><VALUE";
+    settingsFile().getParentDirectory().createDirectory();
+    ASSERT_TRUE (settingsFile().replaceWithText (damaged));
+    juce::StringArray names;
+    {
+        SetAsideHook hook ([&] (const juce::File& name)
+        {
+            names.add (name.getFileName());
+            if (names.size() == 1)
+                name.replaceWithText ("kept by someone else");
+        });
+        PluginSettingState s;
+        s.getSettingFile();
+        EXPECT_FLOAT_EQ (s.scaleFactor, 1.0f);
+    }
+    EXPECT_EQ (names, juce::StringArray ("Vandra.ini.damaged", "Vandra.ini.damaged2"));
+    EXPECT_EQ (settingsFile().getSiblingFile ("Vandra.ini.damaged").loadFileAsString(), "kept by someone else");
+    EXPECT_EQ (settingsFile().getSiblingFile ("Vandra.ini.damaged2").loadFileAsString(), damaged);
+    EXPECT_FALSE (settingsFile().exists());
 }
 
 TEST_F (SettingsFile, PathThatIsNoRegularFileIsLeftAlone)

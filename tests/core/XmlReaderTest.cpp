@@ -13,6 +13,41 @@ juce::String nested (int levels, const juce::String& root = "VANDRA")
 }
 
 const juce::String bom = juce::String::fromUTF8 ("\xef\xbb\xbf");
+
+// A document and the verdict it must get.
+struct DocumentCase
+{
+    const char* what;
+    juce::String text;
+    Verdict verdict;
+};
+
+// `count` distinct names: attributes n1="" n2="" ... on one element, or elements <n1/><n2/> ... in the root.
+juce::String distinctNames (int count, bool asElements, const juce::String& root = "VANDRA")
+{
+    juce::MemoryOutputStream out;
+    out << "<" << root << (asElements ? ">" : "");
+    for (int i = 1; i <= count; ++i)
+        out << (asElements ? "<n" : " n") << i << (asElements ? "/>" : "=\"\"");
+    out << (asElements ? "</" + root + ">" : "/>");
+    return out.toString();
+}
+
+// `elements` empty elements in the root, `perElement` attributes on each.
+juce::String attributesOn (int elements, int perElement)
+{
+    juce::MemoryOutputStream out;
+    out << "<VANDRA>";
+    for (int e = 0; e < elements; ++e)
+    {
+        out << "<e";
+        for (int i = 0; i < perElement; ++i)
+            out << " a" << i << "=\"1\"";
+        out << "/>";
+    }
+    out << "</VANDRA>";
+    return out.toString();
+}
 } // namespace
 
 // What the plug-in writes, in every form, reads back through the checked reader.
@@ -50,18 +85,19 @@ TEST (XmlReader, EverythingThePluginWritesReadsBack)
 TEST (XmlReader, RefusesWhatIsNotAPlainWholeDocument)
 {
     const auto deepQuoted = juce::String::repeatedString ("<a>", 30000);
-    struct Case
-    {
-        const char* what;
-        juce::String text;
-        Verdict verdict;
-    };
-    const Case cases[] = {
+    const DocumentCase cases[] = {
         { "sixteen levels", nested (15), Verdict::ok },
         { "seventeen levels", nested (16), Verdict::tooDeep },
         { "30,000 levels", nested (30000), Verdict::tooDeep },
         { "200,000 levels", nested (200000), Verdict::tooDeep },
-        { "self-closing tags do not nest", "<VANDRA>" + juce::String::repeatedString ("<a/>", 30000) + "</VANDRA>", Verdict::ok },
+        { "self-closing tags do not nest", "<VANDRA>" + juce::String::repeatedString ("<a/>", 255) + "</VANDRA>", Verdict::ok },
+        { "257 elements", "<VANDRA>" + juce::String::repeatedString ("<a/>", 256) + "</VANDRA>", Verdict::tooMany },
+        { "4,096 attributes on one element", attributesOn (1, 4096), Verdict::ok },
+        { "4,097 attributes on one element", attributesOn (1, 4097), Verdict::tooMany },
+        { "32,768 attributes in all", attributesOn (8, 4096), Verdict::ok },
+        { "32,769 attributes in all", attributesOn (8, 4096).replace ("<VANDRA>", "<VANDRA x=\"1\">"), Verdict::tooMany },
+        { "150,000 distinct attribute names", distinctNames (150000, false), Verdict::tooMany },
+        { "150,000 distinct element names", distinctNames (150000, true), Verdict::tooMany },
         { "markup in comments, CDATA and values does not count",
           "<?xml version=\"1.0\"?><!-- <a><a> --><VANDRA v='" + deepQuoted + "' w=\"&lt;&#60;&#x3c;\"><![CDATA[" + deepQuoted
               + "]]><!--" + deepQuoted + "--></VANDRA>",
@@ -133,4 +169,58 @@ TEST (XmlReader, HostChunksAreUnwrappedThenChecked)
     const auto none = chunkOf ("<VANDRA/>", 0);
     EXPECT_EQ (VxXmlReader::parseHostChunk (none.getData(), (int) none.getSize()), nullptr);
     EXPECT_EQ (VxXmlReader::parseHostChunk (good.getData(), 8), nullptr);
+}
+
+// The settings file keeps its bookmarks as attributes of one element, so far more attributes pass on one of
+// its elements than in a state; its root has none; and a value parsed after the file shares the file's caps.
+TEST (XmlReader, SettingsDocumentsHaveTheirOwnCaps)
+{
+    // As the framework writes it: the list is the element inside the VALUE of key "bookmark".
+    auto bookmarkList = [] (int bookmarks) {
+        juce::MemoryOutputStream out;
+        out << "<Bookmark";
+        for (int i = 2; i < bookmarks + 2; ++i)
+            out << " bookmark" << i << "=\"/home/u/Samples/" << i << "\"";
+        out << "/>";
+        return out.toString();
+    };
+    auto settingsWith = [&] (int bookmarks, bool rootAttribute = false) {
+        return juce::String ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<PROPERTIES") + (rootAttribute ? " x=\"1\">" : ">")
+               + "<VALUE name=\"presetLocation\" val=\"/p\"/><VALUE name=\"window_width\" val=\"705\"/>"
+               + "<VALUE name=\"bookmark\">" + bookmarkList (bookmarks) + "</VALUE></PROPERTIES>";
+    };
+    const auto& file = VxXmlReader::settingsFileLimits;
+
+    const DocumentCase cases[] = {
+        { "9,000 bookmarks, all the browser offers", settingsWith (9000), Verdict::ok },
+        { "16,384 bookmarks", settingsWith (16384), Verdict::ok },
+        { "16,385 bookmarks", settingsWith (16385), Verdict::tooMany },
+        { "an attribute on the root", settingsWith (1, true), Verdict::malformed },
+        { "a root start tag past 8 KB", "<PROPERTIES x=\"" + juce::String::repeatedString ("a", 8190) + "\"/>", Verdict::malformed },
+        { "150,000 distinct attribute names", "<PROPERTIES>" + distinctNames (150000, false, "VALUE") + "</PROPERTIES>",
+          Verdict::tooMany },
+        { "150,000 distinct element names", distinctNames (150000, true, "PROPERTIES"), Verdict::tooMany },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Verdict v {};
+        EXPECT_EQ (VxXmlReader::parse (c.text, file, &v) != nullptr, c.verdict == Verdict::ok);
+        EXPECT_EQ (v, c.verdict);
+    }
+
+    // A state holds no such list.
+    EXPECT_EQ (VxXmlReader::check (settingsWith (9000), VxXmlReader::maxSettingsBytes), Verdict::tooMany);
+
+    // The bookmark list parsed on its own has its attributes on its root.
+    const auto list = bookmarkList (9000);
+    EXPECT_EQ (VxXmlReader::check (list, VxXmlReader::settingsValueLimits), Verdict::ok);
+    EXPECT_EQ (VxXmlReader::check (list, file), Verdict::malformed);
+
+    // Documents checked against one tally share the caps.
+    VxXmlReader::Tally tally;
+    EXPECT_EQ (VxXmlReader::check (settingsWith (12000), file, &tally), Verdict::ok);
+    EXPECT_EQ (tally.attributes, 12000 + 5);
+    EXPECT_EQ (tally.elements, 5);
+    EXPECT_EQ (VxXmlReader::check (list, VxXmlReader::settingsValueLimits, &tally), Verdict::tooMany);
 }

@@ -39,7 +39,19 @@ std::string nestedDoc (const Shape& s, int levels)
     return s.head + repeated ("<a>", levels) + repeated ("</a>", levels) + "</" + s.root + ">";
 }
 
-// The documents; all but "cut short" and "noise" hold a run of 30,000 open tags the parser would recurse into.
+// 150,000 distinct names, or as many as the entry's byte cap holds: attributes of one element, or elements.
+// The parser keeps each in one sorted pool, inserting by moving all after it.
+std::string manyNames (const Shape& s, bool asElements)
+{
+    const auto tail = (asElements ? "" : "/>") + ("</" + s.root + ">");
+    auto doc = s.head + (asElements ? "" : "<q");
+    for (int i = 1; i <= 150000 && doc.size() + tail.size() + 16 < s.cap; ++i)
+        doc += (asElements ? "<n" : " n") + std::to_string (i) + (asElements ? "/>" : "=\"\"");
+    return doc + tail;
+}
+
+// The documents; all but "cut short", "noise" and the two of many names hold a run of 30,000 open tags the
+// parser would recurse into.
 const Hostile hostileDocs[] = {
     { "30,000 levels", [] (const Shape& s) { return nestedDoc (s, 30000); } },
     { "200,000 levels", [] (const Shape& s) { return nestedDoc (s, 200000); } },
@@ -65,6 +77,8 @@ const Hostile hostileDocs[] = {
     { "a broken UTF-8 sequence hiding a quote",
       [] (const Shape& s) { return s.head + "<q v=\"\xc3\"/><b w=\"" + repeated ("<a>", 30000) + "\"/></" + s.root + ">"; } },
     { "an instruction inside the root", [] (const Shape& s) { return s.head + "<?x?>text</" + s.root + ">"; } },
+    { "150,000 distinct attribute names", [] (const Shape& s) { return manyNames (s, false); } },
+    { "150,000 distinct element names", [] (const Shape& s) { return manyNames (s, true); } },
 };
 
 // HOME and XDG_CONFIG_HOME point into a folder of this test, so its settings files touch no other test.

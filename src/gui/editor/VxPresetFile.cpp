@@ -115,6 +115,8 @@ juce::Result read (const juce::File& zipFile, const juce::String& rootTag, std::
         return failure ("The preset in this file is too large", zipFile);
     if (verdict == VxXmlReader::Verdict::tooDeep)
         return failure ("The preset in this file is nested too deeply", zipFile);
+    if (verdict == VxXmlReader::Verdict::tooMany)
+        return failure ("The preset in this file has too many entries", zipFile);
     if (xml == nullptr)
         return failure ("The preset file is damaged", zipFile);
     if (! xml->getTagName().equalsIgnoreCase (rootTag))

@@ -162,6 +162,7 @@ std::unique_ptr<juce::XmlElement> readXmlChecked (const juce::File& file, juce::
         case VxXmlReader::Verdict::tooLarge:   error = "The file is too large to be a preset."; break;
         case VxXmlReader::Verdict::notWhole:   error = "The file is incomplete."; break;
         case VxXmlReader::Verdict::tooDeep:    error = "The file is nested too deeply to be a preset."; break;
+        case VxXmlReader::Verdict::tooMany:    error = "The file has too many entries to be a preset."; break;
         case VxXmlReader::Verdict::empty:
         case VxXmlReader::Verdict::malformed:
         case VxXmlReader::Verdict::unreadable: error = "The file is not a readable preset."; break;
