@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 #include "gui/editor/PluginEditor.h"
+#include "core/VxModelAccess.h"
 
 namespace
 {
@@ -233,6 +234,9 @@ void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
 void VandraAudioProcessor::timerCallback (int timerID)
 {
+    // Pattern switches call into the host and sample checks decode: a host's state call waits for them, and
+    // they wait for one that runs without the message thread.
+    const VxModelAccess::ScopedBusy busy;
     stopTimer (timerID);
 
     switch (timerID)
@@ -266,6 +270,7 @@ void VandraAudioProcessor::timerCallback (int timerID)
 
 void VandraAudioProcessor::handleAudioThreadHandOver()
 {
+    const VxModelAccess::ScopedBusy busy;
     const auto p = patternIndexToPublish.exchange (-1);
     if (p >= 0)
         patternIndex.setValue (p);
@@ -284,6 +289,7 @@ juce::Value VandraAudioProcessor::getStepPosSrc()
 //==============================================================================
 juce::AudioProcessorEditor* VandraAudioProcessor::createEditor()
 {
+    const VxModelAccess::ScopedBusy busy;
     return new VandraAudioProcessorEditor (*this, meterL, meterR, onsetDetector, guiRefresh);
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "fx/vxFxMainEngine.h"
 #include "fx/Vandra_MainOutProc.h"
@@ -127,14 +128,15 @@ public:
     std::atomic<int> targetPattern { -1 };
     std::atomic<bool> midiPatternSelect { false };
 
-    // How long a save from a host thread waits for the message thread before it writes the state itself.
-    static constexpr int saveHandOverTimeoutMs = 1000;
-
 private:
     // Message thread: applies a pattern switch that is still waiting for its timer, so a save that follows
     // holds the parameters the host will read.
     void settleWaitingPatternSwitch();
-    void writeStateTo (juce::MemoryBlock& destData);
+    // The parameter values a waiting switch will set; empty when none waits.
+    std::vector<std::pair<int, float>> valuesAfterWaitingPatternSwitch() const;
+    void writeStateTo (juce::MemoryBlock& destData, bool switchStillWaiting);
+    std::unique_lock<std::mutex> serialiseStateCall();
+    std::mutex stateCallMutex;
 
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;

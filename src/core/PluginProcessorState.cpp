@@ -3,6 +3,7 @@
 #include "engine/Vandra_MainEngine.h"
 #include "engine/SampleLoader.h"
 #include "core/VxXmlReader.h"
+#include "core/VxModelAccess.h"
 
 namespace
 {
@@ -59,6 +60,8 @@ void VandraAudioProcessor::setDetSens (float sensitivity) { getUiStateTree().set
 //==============================================================================
 bool VandraAudioProcessor::loadingNewSample (juce::File file)
 {
+    // A decode can take seconds: a host's save or load waits for it rather than give up on the message thread.
+    const VxModelAccess::ScopedBusy busy;
     if (engine != nullptr)
     {
         // Only a regular audio file is ever opened; anything else is reported like a missing file. A refused
@@ -181,6 +184,8 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     if (xmlPtr == nullptr || ! xmlPtr->getTagName().equalsIgnoreCase (stateTag))
         return;
     const auto& xml = *xmlPtr;
+    // A load on the message thread (a preset, a paste) is marked work: a host's save waits for its end.
+    const VxModelAccess::ScopedBusy busy;
 
     stateLoading = true;
 
@@ -305,32 +310,9 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
         // An offline render started right away waits for this load rather than rendering silence.
         if (engine != nullptr)
             engine->expectSampleLoad();
-        startTimer (timerCheckSampleFile, 10);
+        requestTimer (timerCheckSampleFile, 10);
     }
 }
-
-namespace
-{
-// The model's trees and values belong to the message thread; a host may get or set the state from its own
-// thread while ours runs timers (for example with the editor closed under Linux hosts).
-std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && ! mm->isThisTheMessageThread())
-        return std::make_unique<juce::MessageManagerLock>();
-    return {};
-}
-
-// A save handed to the message thread. Exactly one side moves it out of `queued`: the message thread to
-// `running` (then `done`), or the waiting caller to `abandoned`, after which the message thread skips it.
-struct SaveHandOver
-{
-    enum Stage { queued, running, done, abandoned };
-    std::atomic<int> stage { queued };
-    juce::WaitableEvent finished;
-    juce::MemoryBlock data;
-};
-} // namespace
 
 void VandraAudioProcessor::settleWaitingPatternSwitch()
 {
@@ -339,10 +321,33 @@ void VandraAudioProcessor::settleWaitingPatternSwitch()
         runTimerNowIfWaiting (id);
 }
 
-void VandraAudioProcessor::writeStateTo (juce::MemoryBlock& destData)
+std::vector<std::pair<int, float>> VandraAudioProcessor::valuesAfterWaitingPatternSwitch() const
+{
+    if (! isTimerWaiting (timerMidiPatternWrite) && ! isTimerWaiting (timerSnapshotSwitch)
+        && ! isTimerWaiting (timerSnapshotReapply) && ! midiPatternPending.load())
+        return {};
+
+    // The pattern those timers will show, as they choose it.
+    float named = 0.0f;
+    getValueFromValueTree (named, Vandra_ParamProfile::idxPatternSnap);
+    const auto target = targetPattern.load();
+    auto values = valuesShowingPattern (target >= 0 ? target : (int) named);
+    // As a save reads them back from the parameters.
+    for (auto& [index, value] : values)
+        if (auto* param = getParameterAt (index))
+            value = param->convertFrom0to1 (param->convertTo0to1 (value));
+    return values;
+}
+
+void VandraAudioProcessor::writeStateTo (juce::MemoryBlock& destData, bool switchStillWaiting)
 {
     juce::XmlElement xml (stateTag);
     saveStateToXML (xml);
+    // A switch the message thread could not run yet is written as it will leave the parameters, so the state
+    // holds one pattern's index and steps, and what the host reads once it has run.
+    if (switchStillWaiting)
+        for (const auto& [index, value] : valuesAfterWaitingPatternSwitch())
+            xml.setAttribute (getParamIdAt (index), (double) value);
     copyXmlToBinary (xml, destData);
 }
 
@@ -351,70 +356,40 @@ void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Written while audio runs: a host's auto-save must not drop audio.
     //
     // A pattern switch still waiting for its timer would rewrite the step parameters just after the save, so
-    // the host would read values the state does not hold. The switch is applied first, on the message thread,
-    // where its parameter changes reach the host at once; the state is written there too, as the model's
-    // trees belong to that thread.
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || mm->isThisTheMessageThread())
-    {
-        settleWaitingPatternSwitch();
-        writeStateTo (destData);
-        return;
-    }
-    // Holding the message thread's lock, this thread has it parked: nothing there can run until we return.
-    if (mm->currentThreadHasLockedMessageManager())
-    {
-        writeStateTo (destData);
-        return;
-    }
-
-    // From a host thread the work is handed over and waited for, but never without bound: the message thread
-    // may itself be waiting on this thread (a host that holds its UI thread, which may be ours, for the
-    // save; a host lock this thread holds that the message thread needs in performEdit). A plain wait or
-    // MessageManagerLock would then never return. After the bound the handed-over work is dropped if it has
-    // not started, and the state is written here as it stands: the message thread is stuck, so it is not
-    // changing the model meanwhile, and the switch follows when it is free again.
-    auto handOver = std::make_shared<SaveHandOver>();
-    const bool posted = juce::MessageManager::callAsync ([this, handOver] {
-        int expected = SaveHandOver::queued;
-        if (! handOver->stage.compare_exchange_strong (expected, SaveHandOver::running))
-            return; // the caller gave up and has returned; `this` may be gone
-        settleWaitingPatternSwitch();
-        writeStateTo (handOver->data);
-        handOver->stage = SaveHandOver::done;
-        handOver->finished.signal();
-    });
-
-    if (posted)
-    {
-        bool finished = handOver->finished.wait (saveHandOverTimeoutMs);
-        int expected = SaveHandOver::queued;
-        if (! finished && ! handOver->stage.compare_exchange_strong (expected, SaveHandOver::abandoned))
-            finished = handOver->finished.wait (saveHandOverTimeoutMs); // started: give it its time to end
-
-        if (finished)
-        {
-            destData = handOver->data;
-            return;
-        }
-    }
-
-    writeStateTo (destData);
+    // the host would read values the state does not hold. Where the message thread can run, the switch is
+    // applied there first, where its parameter changes reach the host at once. The state is then written on
+    // the calling thread while the message thread stays parked (VxModelAccess), so nothing changes the model
+    // meanwhile; a message thread held by the host leaves the switch to later and the state is written as the
+    // switch will leave it.
+    const auto serial = serialiseStateCall();
+    const VxModelAccess access ([this] { settleWaitingPatternSwitch(); });
+    writeStateTo (destData, ! access.ranOnMessageThread());
 }
 
 void VandraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A damaged or hand-edited project must not take the host down: the chunk is checked before it is parsed.
     const auto xml = VxXmlReader::parseHostChunk (data, sizeInBytes);
-    if (xml != nullptr)
-    {
-        const auto lock = lockMessageThreadIfElsewhere();
+    if (xml == nullptr)
+        return;
 
-        suspendProcessing (true);
-        loadStateFromXML (xml.get());
-        suspendProcessing (false);
-        requestTimer (timerGuiRefresh, 250);
-    }
+    // Applied on the calling thread while the message thread is parked or held, so the load is whole when
+    // this returns and nothing of it runs later but the timers it starts.
+    const auto serial = serialiseStateCall();
+    const VxModelAccess access;
+    suspendProcessing (true);
+    loadStateFromXML (xml.get());
+    suspendProcessing (false);
+    requestTimer (timerGuiRefresh, 250);
+}
+
+std::unique_lock<std::mutex> VandraAudioProcessor::serialiseStateCall()
+{
+    // Host threads take turns; the message thread never waits here (a caller may be waiting for it).
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        return {};
+    return std::unique_lock<std::mutex> (stateCallMutex);
 }
 
 void VandraAudioProcessor::getStateAsText (juce::String& text)

@@ -198,6 +198,11 @@ void VxParamBase::runTimerNowIfWaiting (int id)
         timerCallback (id);
 }
 
+bool VxParamBase::isTimerWaiting (int id) const
+{
+    return juce::isPositiveAndBelow (id, numTimerIds) && (deferredTimers.isParked (id) || isTimerRunning (id));
+}
+
 void VxParamBase::cancelTimer (int id)
 {
     if (juce::isPositiveAndBelow (id, numTimerIds))

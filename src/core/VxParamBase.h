@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
+#include <utility>
+#include <vector>
 #include <atomic>
 #include <memory>
 
@@ -110,6 +112,8 @@ public:
     void startTimerRequestPoll();
     // Message thread: if numbered timer `id` is running or asked for, runs its callback now instead of later.
     void runTimerNowIfWaiting (int id);
+    // Any thread: numbered timer `id` is running or asked for.
+    bool isTimerWaiting (int id) const;
 
     juce::String sampleFolder;
     juce::Value lastDir { juce::var (juce::String()) };
@@ -148,6 +152,11 @@ private:
     class PatternStoreLoadAction;
     // Shows stored pattern `pattern`: selects it and copies it into the parameters, outside the undo history.
     void showStoredPattern (int pattern);
+protected:
+    // The parameter values (by index) showing stored pattern `pattern` gives them, the selection first, as
+    // the parameters will hold them. Empty for a pattern out of range.
+    std::vector<std::pair<int, float>> valuesShowingPattern (int pattern) const;
+private:
     void setValueWithoutUndo (int index, float value);
     void readStepLocks();
     int toolStepCount() const;

@@ -149,14 +149,28 @@ void VxParamBase::showStoredPattern (int pattern)
     currentSnapshot = pattern;
 
     // Selected first, so the copied values land in the pattern they came from.
-    setValueWithoutUndo (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
+    for (const auto& [index, value] : valuesShowingPattern (pattern))
+        setValueWithoutUndo (index, value);
+}
+
+std::vector<std::pair<int, float>> VxParamBase::valuesShowingPattern (int pattern) const
+{
+    std::vector<std::pair<int, float>> values;
+    if (! juce::isPositiveAndBelow (pattern, numPatterns))
+        return values;
+
+    // As the parameter will hold it, so the tree and the parameter agree and nothing is recorded later.
+    auto add = [&] (int index, float value) {
+        if (auto* param = getParameterAt (index))
+            values.emplace_back (index, param->convertFrom0to1 (param->convertTo0to1 (value)));
+    };
+    add (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
 
     if (engine == nullptr)
-        return;
-
+        return values;
     const auto tree = engine->getSnapTree (pattern);
     if (! tree.isValid())
-        return;
+        return values;
 
     const auto& ids = snapshotParams->idList;
     for (int entry = 0; entry <= lastCopiedEntry && entry < ids.size(); ++entry)
@@ -169,18 +183,17 @@ void VxParamBase::showStoredPattern (int pattern)
         auto value = tree.getProperty (juce::Identifier (ids[entry])).toString().getFloatValue();
         if (std::isnan (value))
             value = snapshotParams->defaultList[(size_t) entry];
-        setValueWithoutUndo (index, value);
+        add (index, value);
     }
+    return values;
 }
 
-void VxParamBase::setValueWithoutUndo (int index, float value)
+void VxParamBase::setValueWithoutUndo (int index, float legal)
 {
     auto* param = getParameterAt (index);
     if (param == nullptr)
         return;
 
-    // Stored as the parameter will hold it, so the tree and the parameter agree and nothing is recorded later.
-    const auto legal = param->convertFrom0to1 (param->convertTo0to1 (value));
     auto child = valueTreeState.state.getChildWithProperty ("id", param->paramID);
     if (! child.isValid())
         return;

@@ -43,6 +43,12 @@ public:
         p.interval = intervalMs;
     }
 
+    // Any thread: a request for `id` waits for the poll.
+    bool isParked (int id) const noexcept
+    {
+        return juce::isPositiveAndBelow (id, maxIds) && pending[(size_t) id].interval.load() >= 0;
+    }
+
     // Message thread: starts what was parked now, without waiting for the shared poll.
     void pollNow() { pollMessageThread(); }
 

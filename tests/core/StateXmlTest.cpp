@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
+#include "core/VxModelAccess.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
@@ -607,8 +608,8 @@ TEST (StateXml, SaveAppliesAPatternSwitchStillWaiting)
 }
 
 // A save from a host thread while the message thread waits for that very thread (a host holding its UI thread
-// for the save) returns after a bounded wait with the state as it stands; the switch follows once the message
-// thread is free again.
+// for the save) returns without waiting for it, with the state the waiting switch will leave: the new pattern's
+// index and its steps. The switch follows once the message thread is free again.
 TEST (StateXml, SaveFromAHostThreadReturnsWhileTheMessageThreadWaitsForIt)
 {
     DistinctPatterns d;
@@ -627,16 +628,205 @@ TEST (StateXml, SaveFromAHostThreadReturnsWhileTheMessageThreadWaitsForIt)
     if (! returned)
         pumpUntil ([&] { return save.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000);
     const auto saved = save.get();
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 3.0 * VandraAudioProcessor::saveHandOverTimeoutMs);
+    // Once, to tell a held message thread from a busy one; the old bounded wait took a second or two.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10.0 * VxModelAccess::parkedGraceMs);
 
     const auto state = d.parse (saved);
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);
     EXPECT_EQ (state->getNumChildElements(), 24);
+    for (int s = 0; s < 16; ++s)
+        EXPECT_EQ (state->getIntAttribute ("grid_slicestep" + juce::String (s + 1)), DistinctPatterns::sliceOf (9, s)) << s;
 
     // Free again, the message thread applies the switch and drops the save it was handed.
     pumpMessages (100);
     for (int s = 0; s < 16; ++s)
         EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s)),
                    (float) DistinctPatterns::sliceOf (9, s)) << s;
+}
+
+namespace
+{
+// A host's parameter callback that, on the message thread (where the plug-in tells the host at once), blocks
+// for `blockMs` the first time: as a host whose callback waits for a lock its saving thread holds.
+struct BlockingHost : juce::AudioProcessorListener
+{
+    explicit BlockingHost (int ms) : blockMs (ms) {}
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+        ++inside;
+        if (! blocked.exchange (true))
+            juce::Thread::sleep (blockMs);
+        --inside;
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    const int blockMs;
+    std::atomic<int> inside { 0 };
+    std::atomic<bool> blocked { false };
+};
+
+// The steps a state holds are those of the pattern it names.
+void expectWhole (const juce::XmlElement& state, const juce::String& what)
+{
+    const int pattern = state.getIntAttribute ("ptrn_snap");
+    int wrong = 0;
+    for (int s = 0; s < 16; ++s)
+    {
+        const auto id = "grid_slicestep" + juce::String (s + 1);
+        if (state.getIntAttribute (id) != DistinctPatterns::sliceOf (pattern, s) && ++wrong <= 2)
+            ADD_FAILURE() << what << ": pattern " << pattern + 1 << " saved with " << id << " = "
+                          << state.getIntAttribute (id) << ", its own is " << DistinctPatterns::sliceOf (pattern, s);
+    }
+}
+} // namespace
+
+// A save from a host thread with a switch still waiting, where the host's parameter callback blocks for 2.5 s,
+// and the instance deleted by the host right after the save: the save returns only once nothing it started on
+// the message thread still runs, so the delete is safe, and the state is whole.
+TEST (StateXml, ASaveReturnsOnlyWhenNothingItStartedStillRuns)
+{
+    auto d = std::make_unique<DistinctPatterns>();
+    BlockingHost host (2500);
+    d->p.addListener (&host);
+    d->chooseOnAudioThread (9, false);
+
+    juce::MemoryBlock saved;
+    std::atomic<bool> returned { false };
+    std::atomic<int> busyAtReturn { -1 };
+    juce::WaitableEvent messageThreadStopped;
+    std::thread hostThread ([&] {
+        d->p.getStateInformation (saved);
+        busyAtReturn = host.inside.load();
+        returned = true;
+        messageThreadStopped.wait (20000);
+        d->p.removeListener (&host);
+        d.reset();
+    });
+    // The message thread runs until the save has returned (it finishes the message it is in first), then
+    // leaves the instance alone while the host deletes it.
+    EXPECT_TRUE (pumpUntil ([&] { return returned.load(); }, 20000));
+    messageThreadStopped.signal();
+    hostThread.join();
+
+    EXPECT_EQ (busyAtReturn.load(), 0) << "the save returned while its work was still running on the message thread";
+    const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);
+    expectWhole (*state, "blocking host");
+}
+
+// Thirty instances saved and loaded from a host thread while the message thread is held (it waits for that
+// thread and runs nothing): nothing waits a fixed time per call for a thread that cannot run. Each state is
+// whole (a switch was waiting in every instance) and each load takes.
+TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
+{
+    constexpr int count = 30;
+    std::vector<std::unique_ptr<DistinctPatterns>> instances;
+    for (int i = 0; i < count; ++i)
+    {
+        instances.push_back (std::make_unique<DistinctPatterns>());
+        const bool byMidi = i % 2 == 1;
+        instances.back()->p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnapMidi, byMidi ? 1.0f : 0.0f);
+        instances.back()->chooseOnAudioThread ((i * 5 + 3) % 24, byMidi);
+    }
+    // The switches are parked for the message thread's poll, which never comes while it is held.
+    std::vector<juce::MemoryBlock> saved ((size_t) count);
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    auto work = std::async (std::launch::async, [&] {
+        for (int i = 0; i < count; ++i)
+        {
+            auto& p = instances[(size_t) i]->p;
+            p.getStateInformation (saved[(size_t) i]);
+            // The host moves a step just before the load, which must win over it.
+            if (auto* step = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)))
+                step->setValueNotifyingHost (step->convertTo0to1 (31.0f));
+            p.setStateInformation (saved[(size_t) i].getData(), (int) saved[(size_t) i].getSize());
+        }
+        return juce::Time::getMillisecondCounterHiRes();
+    });
+    const bool finished = work.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+    ASSERT_TRUE (finished) << "a state call waited for the held message thread";
+    const auto elapsed = work.get() - started;
+    // One grace period tells a held message thread from a busy one; the old bounded waits took 1 to 2 s per call.
+    EXPECT_LT (elapsed, 10.0 * VxModelAccess::parkedGraceMs) << count << " saves and loads took " << elapsed << " ms";
+
+    for (int i = 0; i < count; ++i)
+    {
+        const auto state = juce::AudioProcessor::getXmlFromBinary (saved[(size_t) i].getData(), (int) saved[(size_t) i].getSize());
+        ASSERT_NE (state, nullptr) << i;
+        EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), (i * 5 + 3) % 24) << i;
+        expectWhole (*state, "instance " + juce::String (i));
+        auto& p = instances[(size_t) i]->p;
+        EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)),
+                   (float) DistinctPatterns::sliceOf ((i * 5 + 3) % 24, 0)) << i;
+    }
+    pumpMessages (100);
+}
+
+// Saves and loads from a host thread while the message thread is busy for longer than any wait: decoding a long
+// sample, switching patterns for a host whose parameter callback is slow, painting the open editor. Each call
+// waits for that work rather than run beside it (ThreadSanitizer sees no model read while another thread
+// changes it), and every state is whole.
+TEST (StateXml, SavesAndLoadsFromAHostThreadWhileTheMessageThreadIsBusy)
+{
+    TempFolder folder;
+    const auto wav = folder.file ("long.wav");
+    ASSERT_TRUE (writeWav (wav, 48000.0, 2, 48000 * 30, [] (int, int i) { return 0.3f * std::sin (0.01f * (float) i); }));
+
+    DistinctPatterns d;
+    auto& p = d.p;
+    // Every switch tells the host of its first step, and this host takes its time to answer.
+    struct SlowHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+        {
+            if (index == 0 && juce::MessageManager::getInstance()->isThisTheMessageThread())
+                juce::Thread::sleep (300);
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+    p.addListener (&host);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
+    std::thread hostThread ([&] {
+        while (! stop)
+        {
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            if (const auto state = d.parse (saved))
+                expectWhole (*state, "round " + juce::String (rounds.load()));
+            else
+                ADD_FAILURE() << "no state";
+            p.setStateInformation (saved.getData(), (int) saved.getSize());
+            ++rounds;
+        }
+    });
+
+    for (int k = 0; k < 3; ++k)
+    {
+        EXPECT_TRUE (p.loadingNewSample (wav));
+        d.chooseOnAudioThread ((k * 7 + 2) % 24, false);
+        pumpMessages (400);
+        for (int frame = 0; frame < 4; ++frame)
+        {
+            editor->setSize (700 + 60 * frame, 440 + 38 * frame);
+            (void) editor->createComponentSnapshot (editor->getLocalBounds());
+            pumpMessages (10);
+        }
+    }
+    stop = true;
+    while (rounds.load() == 0 || ! pumpUntil ([&] { return true; }))
+        pumpMessages (10);
+    hostThread.join();
+    EXPECT_GT (rounds.load(), 2);
+
+    editor.reset();
+    p.removeListener (&host);
+    pumpMessages (50);
 }

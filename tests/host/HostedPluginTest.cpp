@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -798,11 +799,6 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
                     param->setValue (r.nextFloat());
         });
         host.join();
-        // The plug-in answers the random pattern with a switch on its own message thread. JUCE's host hands the
-        // plug-in parameter changes that reach it from that thread between its pre-load flush and the load only
-        // after the load, over the loaded values; the plug-in cannot tell them from the host's own. So the
-        // switch is let through first, as a host that sets values and loads at different moments would.
-        settle();
         p->setStateInformation (saved.getData(), (int) saved.getSize());
         ok = expectSame (readAll(), later, run, "after loading the saved state") && ok;
         failedRuns += ok ? 0 : 1;
@@ -813,8 +809,8 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
 
 namespace
 {
-// The hosted instance's component state read the way a host that saves off its UI thread would: without
-// JUCE's host taking its own message-thread lock first.
+// The hosted instance's component state read or written the way a host that saves and loads off its UI thread
+// would: without JUCE's host taking its own message-thread lock first.
 juce::MemoryBlock componentStateWithoutHostLock (juce::AudioPluginInstance& p)
 {
     struct Visitor : juce::ExtensionsVisitor
@@ -826,12 +822,26 @@ juce::MemoryBlock componentStateWithoutHostLock (juce::AudioPluginInstance& p)
     p.getExtensions (v);
     return v.data;
 }
+
+bool setComponentStateWithoutHostLock (juce::AudioPluginInstance& p, const juce::MemoryBlock& data)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        explicit Visitor (const juce::MemoryBlock& d) : data (d) {}
+        void visitVST3Client (const VST3Client& client) override { ok = client.setPreset (data); }
+        const juce::MemoryBlock& data;
+        bool ok = false;
+    };
+    Visitor v (data);
+    p.getExtensions (v);
+    return v.ok;
+}
 } // namespace
 
-// Saving from a host thread while the plug-in's message thread (the host's UI thread once the editor is open)
-// is busy with the editor and timers, or is even held by the saving host for the whole save: every save
-// returns, none waits for ever.
-TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
+// Saving and loading from a host thread while the plug-in's message thread (the host's UI thread once the
+// editor is open) is busy with the editor and timers, or is even held by the host for the whole call: every
+// call returns, none waits for ever.
+TEST (HostedPlugin, SavingAndLoadingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
 {
     auto p = loadPlugin (48000.0, 256);
     ASSERT_NE (p, nullptr);
@@ -856,7 +866,7 @@ TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
     runHostLoop (100);
 
     constexpr int saves = 8;
-    std::atomic<int> done { 0 }, empty { 0 };
+    std::atomic<int> done { 0 }, empty { 0 }, loadsRefused { 0 };
     std::thread saver ([&] {
         for (int i = 0; i < saves; ++i)
         {
@@ -869,6 +879,15 @@ TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
             else
                 p->getStateInformation (m); // JUCE's host holds its UI thread for the whole save
             empty += m.isEmpty() ? 1 : 0;
+            // And loaded back both ways.
+            if (i % 2 == 0)
+                loadsRefused += setComponentStateWithoutHostLock (*p, m) ? 0 : 1;
+            else
+            {
+                juce::MemoryBlock hostState;
+                p->getStateInformation (hostState);
+                p->setStateInformation (hostState.getData(), (int) hostState.getSize());
+            }
             ++done;
         }
     });
@@ -880,8 +899,8 @@ TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
         if (! finished)
         {
-            std::fprintf (stderr, "HostedPlugin.SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen: a save from "
-                                  "another thread deadlocked after %d of %d saves\n", done.load(), saves);
+            std::fprintf (stderr, "HostedPlugin.SavingAndLoadingFromAnotherThreadNeverDeadlocksWithTheEditorOpen: a "
+                                  "save or load from another thread deadlocked after %d of %d rounds\n", done.load(), saves);
             std::fflush (stderr);
             std::_Exit (1);
         }
@@ -899,6 +918,7 @@ TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
     finished = true;
     watchdog.join();
     EXPECT_EQ (empty.load(), 0);
+    EXPECT_EQ (loadsRefused.load(), 0);
 
     running = false;
     audio.join();
@@ -907,5 +927,81 @@ TEST (HostedPlugin, SavingFromAnotherThreadNeverDeadlocksWithTheEditorOpen)
     runHostLoop (30);
     window.reset();
     runHostLoop (30);
+    p->releaseResources();
+}
+
+namespace
+{
+// Runs `work` on the host's message thread (this test's main thread) from another thread and waits for it,
+// as pluginval's test thread does for every state call.
+void onHostMessageThread (const std::function<void()>& work)
+{
+    juce::WaitableEvent done;
+    juce::MessageManager::callAsync ([&] {
+        work();
+        done.signal();
+    });
+    done.wait();
+}
+} // namespace
+
+// pluginval's "Editor Automation" followed at once by its "Plugin state restoration", exactly in its order:
+// with the editor open, another thread sets every parameter (the pattern choice among them) to random values
+// round after round; the editor closes; then, from that thread, the state is read on the message thread, and
+// for each parameter in turn a random value is set and the state loaded at once, with no process call and
+// no pause in between. Every parameter must read back the state's value straight after the load.
+TEST (HostedPlugin, StateRestorationStraightAfterEditorAutomation)
+{
+    auto p = loadPlugin (44100.0, 512);
+    ASSERT_NE (p, nullptr);
+    p->prepareToPlay (44100.0, 512);
+    auto& params = p->getParameters();
+    std::vector<juce::AudioProcessorParameter*> checked;
+    for (auto* param : params)
+        if (param->isAutomatable() && param != p->getBypassParameter())
+            checked.push_back (param);
+
+    int failures = 0;
+    for (int repetition = 0; repetition < 3; ++repetition)
+    {
+        auto* editor = p->createEditorIfNeeded();
+        ASSERT_NE (editor, nullptr);
+        auto window = std::make_unique<HostWindow> (editor);
+
+        std::atomic<bool> finished { false };
+        std::thread test ([&] {
+            juce::Random r (4000 + repetition);
+            for (int round = 0; round < 200; ++round)
+            {
+                for (auto* param : params)
+                    param->setValue (r.nextFloat());
+                juce::Thread::sleep (10);
+            }
+            // The editor closes on the message thread, as pluginval's scoped editor does.
+            onHostMessageThread ([&] {
+                window->setVisible (false);
+                window.reset();
+            });
+
+            juce::MemoryBlock original;
+            onHostMessageThread ([&] { p->getStateInformation (original); });
+            for (auto* param : checked)
+            {
+                const auto before = param->getValue();
+                param->setValue (r.nextFloat());
+                onHostMessageThread ([&] { p->setStateInformation (original.getData(), (int) original.getSize()); });
+                const auto after = param->getValue();
+                if (std::abs (after - before) > 0.1f && ++failures <= 5)
+                    ADD_FAILURE() << "repetition " << repetition << ": " << param->getName (100) << " reads " << after
+                                  << " after the load, the state has " << before;
+            }
+            finished = true;
+        });
+        while (! finished)
+            runHostLoop (5);
+        test.join();
+        runHostLoop (50);
+    }
+    EXPECT_EQ (failures, 0);
     p->releaseResources();
 }
