@@ -197,6 +197,7 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
         cancelTimer (id);
     midiPatternPending = false;
     patternIndexToPublish = -1;
+    forgetReportedValues();
     if (engine != nullptr)
         engine->trigSeq.discardDeferredWrites();
 
@@ -319,6 +320,8 @@ void VandraAudioProcessor::settleWaitingPatternSwitch()
     // A MIDI choice first writes the pattern parameter and starts the switch; a paste re-applies last.
     for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
         runTimerNowIfWaiting (id);
+    // A host value that arrived after a switch told the host otherwise: the host reads what the state holds.
+    reportChangedSinceSwitch();
 }
 
 std::vector<std::pair<int, float>> VandraAudioProcessor::valuesAfterWaitingPatternSwitch() const

@@ -20,7 +20,9 @@ std::atomic<juce::uint32> lastBusyEnd { 0 };
 // The message thread as last seen running our code, so its CPU time can be read from another thread.
 std::atomic<juce::Thread::ThreadID> knownMessageThread { nullptr };
 std::atomic<long> knownMessageThreadTid { 0 };
-std::atomic<juce::int64> runTimeAtOldestPost { -1 };
+// The message thread's run time as waiting callers last saw it start to hold still, and when.
+std::atomic<juce::int64> steadyRunTime { -1 };
+std::atomic<juce::uint32> steadySince { 0 };
 
 // Nanoseconds the message thread has run, or -1 when it cannot be told (not seen yet, or no /proc).
 juce::int64 messageThreadRunTimeNs()
@@ -55,20 +57,29 @@ bool onMessageThread()
 
 bool messageThreadLooksHeld()
 {
-    if (busyCount.load() > 0 || grantingCount.load() > 0)
+    const auto now = nowMs();
+    const auto grace = (juce::uint32) VxModelAccess::parkedGraceMs;
+
+    // A thread that is running (painting a large editor, say) is busy, not held: held, it does not run at all.
+    // Every waiting caller watches its run time; it must hold still for the whole grace period.
+    bool runsNow = false;
+    if (const auto runTime = messageThreadRunTimeNs(); runTime >= 0)
+    {
+        const auto steady = steadyRunTime.load();
+        if (steady < 0 || runTime - steady > 2'000'000)
+        {
+            steadyRunTime = runTime;
+            steadySince = now;
+        }
+        runsNow = now - steadySince.load() < grace;
+    }
+
+    if (runsNow || busyCount.load() > 0 || grantingCount.load() > 0)
         return false;
     const auto posted = oldestUntakenPost.load();
-    if (posted == 0)
-        return false;
-    const auto now = nowMs();
-    if (now - posted < (juce::uint32) VxModelAccess::parkedGraceMs
-        || now - lastBusyEnd.load() < (juce::uint32) VxModelAccess::parkedGraceMs)
-        return false;
-    // A thread that is running (painting a large editor, say) is busy, not held: held, it does not run at all.
-    const auto before = runTimeAtOldestPost.load();
-    const auto ranFor = messageThreadRunTimeNs();
-    return before < 0 || ranFor < 0 || ranFor - before < 2'000'000;
+    return posted != 0 && now - posted >= grace && now - lastBusyEnd.load() >= grace;
 }
+
 } // namespace
 
 //==============================================================================
@@ -131,10 +142,8 @@ VxModelAccess::VxModelAccess (std::function<void()> work)
     }
 
     request = new Request (std::move (work));
-    const auto runTime = messageThreadRunTimeNs();
     juce::uint32 none = 0;
-    if (oldestUntakenPost.compare_exchange_strong (none, nowMs()))
-        runTimeAtOldestPost = runTime;
+    oldestUntakenPost.compare_exchange_strong (none, nowMs());
 
     if (request->post())
     {

@@ -115,6 +115,14 @@ public:
     // Any thread: numbered timer `id` is running or asked for.
     bool isTimerWaiting (int id) const;
 
+    // Message thread. A pattern switch tells the host the steps it shows; a host value sent before the switch
+    // may still reach the plug-in after it (a host that hands its values over from a queue), and the host is
+    // never told of a value it sent. This tells the host again every value the switches reported that has
+    // changed since, so what the host reads is what the plug-in holds.
+    void reportChangedSinceSwitch();
+    // Forgets what the switches reported (a load: the host reads every value again after it).
+    void forgetReportedValues();
+
     juce::String sampleFolder;
     juce::Value lastDir { juce::var (juce::String()) };
     juce::Value sampleName { juce::var (juce::String ("--------")) };
@@ -161,6 +169,8 @@ private:
     void readStepLocks();
     int toolStepCount() const;
     void randomiseOrReset (int firstTarget, int lastTarget, bool useKeys, int mode);
+    // What the switches last told the host, by parameter index (normalised; NaN where nothing was told).
+    std::vector<float> reportedToHost;
     int patternLoadDepth = 0;
     int patternLoadFrom = 0;
     std::array<juce::ValueTree, 24> patternsBeforeLoad;

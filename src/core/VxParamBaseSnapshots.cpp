@@ -9,7 +9,9 @@
 #include "core/VxParamBase.h"
 #include "engine/Vandra_MainEngine.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -203,6 +205,34 @@ void VxParamBase::setValueWithoutUndo (int index, float legal)
     // The tree may already hold the value while the parameter (moved by the host) does not.
     if (param->convertFrom0to1 (param->getValue()) != legal)
         child.sendPropertyChangeMessage ("value");
+
+    if (onMessageThread())
+    {
+        reportedToHost.resize ((size_t) indexToId.size(), std::numeric_limits<float>::quiet_NaN());
+        reportedToHost[(size_t) index] = param->getValue();
+    }
+}
+
+void VxParamBase::reportChangedSinceSwitch()
+{
+    for (size_t index = 0; index < reportedToHost.size(); ++index)
+    {
+        auto* param = getParameterAt ((int) index);
+        const auto reported = reportedToHost[index];
+        if (param == nullptr || std::isnan (reported))
+            continue;
+        const auto now = param->getValue();
+        if (now == reported)
+            continue;
+        // The value is unchanged for the plug-in (its listeners are not called again); only the host hears it.
+        param->setValueNotifyingHost (now);
+        reportedToHost[index] = now;
+    }
+}
+
+void VxParamBase::forgetReportedValues()
+{
+    std::fill (reportedToHost.begin(), reportedToHost.end(), std::numeric_limits<float>::quiet_NaN());
 }
 
 void VxParamBase::copyPasteSnapshot (int from, int to)

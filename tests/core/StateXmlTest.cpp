@@ -6,6 +6,7 @@
 #include "engine/Vandra_MainEngine.h"
 #include <sys/stat.h>
 #include <future>
+#include <map>
 #include <thread>
 
 namespace
@@ -829,4 +830,63 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadWhileTheMessageThreadIsBusy)
     editor.reset();
     p.removeListener (&host);
     pumpMessages (50);
+}
+
+// A host that hands its values over from a queue can deliver a step value it set before a pattern choice only
+// after the plug-in's switch has told it the stored step: the plug-in then holds the host's value while the
+// host, never told of a value it sent itself, still reads the stored one. A save tells the host again, so it
+// reads what the state holds.
+TEST (StateXml, SaveTellsTheHostValuesThatArrivedAfterASwitchReportedOthers)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    // What the host last heard from the plug-in (as JUCE's wrapper does: values the host sent are not echoed).
+    struct QueueingHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (! delivering && juce::MessageManager::getInstance()->isThisTheMessageThread())
+                heard[index] = value;
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        void deliver (juce::AudioProcessorParameter& param, float value)
+        {
+            delivering = true;
+            param.setValueNotifyingHost (value);
+            delivering = false;
+        }
+        std::map<int, float> heard;
+        bool delivering = false;
+    } host;
+    p.addListener (&host);
+
+    const int step = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0);
+    auto* stepParam = p.getParameterAt (step);
+    auto* patternParam = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap);
+    ASSERT_NE (stepParam, nullptr);
+    ASSERT_NE (patternParam, nullptr);
+
+    // The pattern choice arrives first; the switch shows pattern 14 and tells the host its first step.
+    host.deliver (*patternParam, patternParam->convertTo0to1 (13.0f));
+    pumpMessages (60);
+    ASSERT_EQ (plain (p, step), (float) DistinctPatterns::sliceOf (13, 0));
+    ASSERT_EQ (host.heard[step], stepParam->getValue());
+
+    // The step value the host set just before it arrives now.
+    const float late = stepParam->convertTo0to1 (19.0f);
+    host.deliver (*stepParam, late);
+    ASSERT_EQ (plain (p, step), 19.0f);
+
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    const auto state = d.parse (saved);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), 19);
+    EXPECT_EQ (host.heard[step], late) << "the host still reads the step the switch showed";
+
+    // Nothing is told again once the host knows.
+    host.heard.clear();
+    p.getStateInformation (saved);
+    EXPECT_TRUE (host.heard.empty());
+    p.removeListener (&host);
 }

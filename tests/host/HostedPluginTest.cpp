@@ -962,7 +962,7 @@ TEST (HostedPlugin, StateRestorationStraightAfterEditorAutomation)
             checked.push_back (param);
 
     int failures = 0;
-    for (int repetition = 0; repetition < 3; ++repetition)
+    for (int repetition = 0; repetition < 8; ++repetition)
     {
         auto* editor = p->createEditorIfNeeded();
         ASSERT_NE (editor, nullptr);
