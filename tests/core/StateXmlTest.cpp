@@ -720,8 +720,9 @@ TEST (StateXml, ASaveReturnsOnlyWhenNothingItStartedStillRuns)
 }
 
 // Thirty instances saved and loaded from a host thread while the message thread is held (it waits for that
-// thread and runs nothing): nothing waits a fixed time per call for a thread that cannot run. Each state is
-// whole (a switch was waiting in every instance) and each load takes.
+// thread and runs nothing): nothing waits a fixed time per call for a thread that cannot run, so the calls
+// cost what they cost with the message thread free, plus one grace period to tell a held thread from a busy
+// one. Each state is whole (a switch was waiting in every instance) and each load takes.
 TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
 {
     constexpr int count = 30;
@@ -729,42 +730,65 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
     for (int i = 0; i < count; ++i)
     {
         instances.push_back (std::make_unique<DistinctPatterns>());
-        const bool byMidi = i % 2 == 1;
-        instances.back()->p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnapMidi, byMidi ? 1.0f : 0.0f);
-        instances.back()->chooseOnAudioThread ((i * 5 + 3) % 24, byMidi);
+        instances.back()->p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnapMidi, i % 2 == 1 ? 1.0f : 0.0f);
     }
-    // The switches are parked for the message thread's poll, which never comes while it is held.
+    auto patternFor = [] (int i, int round) { return (i * 5 + 3 + round) % 24; };
     std::vector<juce::MemoryBlock> saved ((size_t) count);
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    auto work = std::async (std::launch::async, [&] {
+
+    // Each round: a switch waits in every instance (parked for the message thread's poll), then the host thread
+    // saves each instance, moves a step, and loads the state back.
+    auto round = [&] (int r, bool holdMessageThread) {
+        for (int i = 0; i < count; ++i)
+            instances[(size_t) i]->chooseOnAudioThread (patternFor (i, r), i % 2 == 1);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        auto work = std::async (std::launch::async, [&] {
+            for (int i = 0; i < count; ++i)
+            {
+                auto& p = instances[(size_t) i]->p;
+                p.getStateInformation (saved[(size_t) i]);
+                if (auto* step = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)))
+                    step->setValueNotifyingHost (step->convertTo0to1 (31.0f));
+                p.setStateInformation (saved[(size_t) i].getData(), (int) saved[(size_t) i].getSize());
+            }
+            return juce::Time::getMillisecondCounterHiRes();
+        });
+        if (holdMessageThread)
+        {
+            const bool finished = work.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
+            EXPECT_TRUE (finished) << "a state call waited for the held message thread";
+            if (! finished)
+                pumpUntil ([&] { return work.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 120000);
+        }
+        else
+        {
+            pumpUntil ([&] { return work.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 120000);
+        }
+        const auto elapsed = work.get() - started;
+
         for (int i = 0; i < count; ++i)
         {
-            auto& p = instances[(size_t) i]->p;
-            p.getStateInformation (saved[(size_t) i]);
-            // The host moves a step just before the load, which must win over it.
-            if (auto* step = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)))
-                step->setValueNotifyingHost (step->convertTo0to1 (31.0f));
-            p.setStateInformation (saved[(size_t) i].getData(), (int) saved[(size_t) i].getSize());
+            const auto state = juce::AudioProcessor::getXmlFromBinary (saved[(size_t) i].getData(), (int) saved[(size_t) i].getSize());
+            if (state == nullptr)
+            {
+                ADD_FAILURE() << i << ": no state";
+                continue;
+            }
+            EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), patternFor (i, r)) << i;
+            expectWhole (*state, "instance " + juce::String (i));
+            EXPECT_EQ (plain (instances[(size_t) i]->p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)),
+                       (float) DistinctPatterns::sliceOf (patternFor (i, r), 0)) << i;
         }
-        return juce::Time::getMillisecondCounterHiRes();
-    });
-    const bool finished = work.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
-    ASSERT_TRUE (finished) << "a state call waited for the held message thread";
-    const auto elapsed = work.get() - started;
-    // One grace period tells a held message thread from a busy one; the old bounded waits took 1 to 2 s per call.
-    EXPECT_LT (elapsed, 10.0 * VxModelAccess::parkedGraceMs) << count << " saves and loads took " << elapsed << " ms";
+        pumpMessages (100);
+        return elapsed;
+    };
 
-    for (int i = 0; i < count; ++i)
-    {
-        const auto state = juce::AudioProcessor::getXmlFromBinary (saved[(size_t) i].getData(), (int) saved[(size_t) i].getSize());
-        ASSERT_NE (state, nullptr) << i;
-        EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), (i * 5 + 3) % 24) << i;
-        expectWhole (*state, "instance " + juce::String (i));
-        auto& p = instances[(size_t) i]->p;
-        EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)),
-                   (float) DistinctPatterns::sliceOf ((i * 5 + 3) % 24, 0)) << i;
-    }
-    pumpMessages (100);
+    const auto free = round (0, false);
+    const auto held = round (1, true);
+    RecordProperty ("freeMs", (int) free);
+    RecordProperty ("heldMs", (int) held);
+    // The old bounded waits added one to two seconds per call.
+    EXPECT_LT (held - free, 10.0 * VxModelAccess::parkedGraceMs)
+        << count << " saves and loads took " << held << " ms with the message thread held, " << free << " ms with it free";
 }
 
 // Saves and loads from a host thread while the message thread is busy for longer than any wait: decoding a long
