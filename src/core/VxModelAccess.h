@@ -38,7 +38,7 @@ public:
     bool ranOnMessageThread() const noexcept { return mode != Mode::alone && ! heldLock; }
 
     // Message thread: records which thread it is, so a waiting caller can tell whether it runs at all. Called
-    // by the shared message-thread poll and by the marked work below.
+    // by the marked work below (the processor's hand-over after every shared poll is such work).
     static void noteMessageThread();
 
     // Message thread: marks work that may take long or call into the host (a sample decode, a pattern switch,

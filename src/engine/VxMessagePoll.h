@@ -2,8 +2,6 @@
 
 #include <juce_events/juce_events.h>
 
-#include "core/VxModelAccess.h"
-
 // Work that the audio thread hands to the message thread (parked timer requests, step and chain positions,
 // tree writes) is picked up by polling, as the audio thread may not post messages. One timer per process
 // polls every client, so an idle process wakes its message thread 30 times a second however many
@@ -50,7 +48,6 @@ private:
 
     void poll()
     {
-        VxModelAccess::noteMessageThread();
         // A client removed by another client's poll is skipped: the list is read afresh at every index.
         const juce::ScopedLock sl (lock);
         for (int i = 0; i < clients.size(); ++i)
