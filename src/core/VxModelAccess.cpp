@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -24,23 +25,46 @@ std::atomic<long> knownMessageThreadTid { 0 };
 std::atomic<juce::int64> steadyRunTime { -1 };
 std::atomic<juce::uint32> steadySince { 0 };
 
-// Nanoseconds the message thread has run, or -1 when it cannot be told (not seen yet, or no /proc).
-juce::int64 messageThreadRunTimeNs()
+// How far the message thread has run (nanoseconds) and whether it is running or waiting for a CPU now; a run
+// time of -1 when that cannot be told (not seen yet, or no /proc).
+struct RunState
 {
+    juce::int64 runTimeNs = -1;
+    bool runnable = false;
+};
+
+bool readFile (const char* path, char* buffer, size_t size)
+{
+    auto* f = std::fopen (path, "r");
+    if (f == nullptr)
+        return false;
+    const auto n = std::fread (buffer, 1, size - 1, f);
+    std::fclose (f);
+    buffer[n] = 0;
+    return n > 0;
+}
+
+RunState messageThreadRunState()
+{
+    RunState state;
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     const auto tid = knownMessageThreadTid.load();
     if (mm == nullptr || tid == 0 || mm->getCurrentMessageThread() != knownMessageThread.load())
-        return -1;
-    char path[64];
+        return state;
+
+    char path[64], text[512];
+    std::snprintf (path, sizeof (path), "/proc/self/task/%ld/stat", tid);
+    if (! readFile (path, text, sizeof (text)))
+        return state;
+    // "tid (name) S ...": the name may hold anything, so the state follows the last parenthesis.
+    if (const auto* close = std::strrchr (text, ')'); close != nullptr && close[1] == ' ')
+        state.runnable = close[2] == 'R';
+
     std::snprintf (path, sizeof (path), "/proc/self/task/%ld/schedstat", tid);
-    auto* f = std::fopen (path, "r");
-    if (f == nullptr)
-        return -1;
     long long ns = -1;
-    if (std::fscanf (f, "%lld", &ns) != 1)
-        ns = -1;
-    std::fclose (f);
-    return ns;
+    if (readFile (path, text, sizeof (text)) && std::sscanf (text, "%lld", &ns) == 1)
+        state.runTimeNs = ns;
+    return state;
 }
 
 juce::uint32 nowMs() noexcept
@@ -62,13 +86,14 @@ bool messageThreadLooksHeld()
 
     // A thread that is running (painting a large editor, say) is busy, not held: held, it does not run at all.
     // Every waiting caller watches its run time; it must hold still for the whole grace period.
+    // One that only waits for a CPU on a loaded machine is runnable, not held.
     bool runsNow = false;
-    if (const auto runTime = messageThreadRunTimeNs(); runTime >= 0)
+    if (const auto state = messageThreadRunState(); state.runTimeNs >= 0)
     {
         const auto steady = steadyRunTime.load();
-        if (steady < 0 || runTime - steady > 2'000'000)
+        if (state.runnable || steady < 0 || state.runTimeNs - steady > 2'000'000)
         {
-            steadyRunTime = runTime;
+            steadyRunTime = state.runTimeNs;
             steadySince = now;
         }
         runsNow = now - steadySince.load() < grace;
