@@ -43,6 +43,8 @@ VandraAudioProcessor::VandraAudioProcessor()
     paramsReady = false;
     makeMyParamState();
     paramsReady = true;
+    // A host reads every value when it creates the plug-in.
+    hostReadsEveryValue();
 
     getSettingFile();
 

@@ -197,7 +197,6 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
         cancelTimer (id);
     midiPatternPending = false;
     patternIndexToPublish = -1;
-    forgetReportedValues();
     if (engine != nullptr)
         engine->trigSeq.discardDeferredWrites();
 
@@ -305,6 +304,7 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     setNewTransaction();
     firstLoad = false;
     stateLoading = false;
+    hostReadsEveryValue();
 
     if (samplePath.toString().isNotEmpty())
     {

@@ -115,13 +115,14 @@ public:
     // Any thread: numbered timer `id` is running or asked for.
     bool isTimerWaiting (int id) const;
 
-    // Message thread. A pattern switch tells the host the steps it shows; a host value sent before the switch
-    // may still reach the plug-in after it (a host that hands its values over from a queue), and the host is
-    // never told of a value it sent. This tells the host again every value the switches reported that has
-    // changed since, so what the host reads is what the plug-in holds.
+    // Message thread. A pattern switch tells the host the steps it shows. A host that hands its values over
+    // from a queue can still deliver, after the switch, a value it queued before it (or one it echoes back from
+    // before its last load), and the plug-in never tells the host a value that came from the host. This tells
+    // the host again every value that differs from what the host was last known to hold, so what the host
+    // reads is what the plug-in (and its state) holds.
     void reportChangedSinceSwitch();
-    // Forgets what the switches reported (a load: the host reads every value again after it).
-    void forgetReportedValues();
+    // A load: the host reads every value again after it.
+    void hostReadsEveryValue();
 
     juce::String sampleFolder;
     juce::Value lastDir { juce::var (juce::String()) };
@@ -169,8 +170,8 @@ private:
     void readStepLocks();
     int toolStepCount() const;
     void randomiseOrReset (int firstTarget, int lastTarget, bool useKeys, int mode);
-    // What the switches last told the host, by parameter index (normalised; NaN where nothing was told).
-    std::vector<float> reportedToHost;
+    // What the host was last known to hold, by parameter index (normalised).
+    std::vector<float> hostHolds;
     int patternLoadDepth = 0;
     int patternLoadFrom = 0;
     std::array<juce::ValueTree, 24> patternsBeforeLoad;

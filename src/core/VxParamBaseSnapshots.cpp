@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace
 {
@@ -200,40 +199,43 @@ void VxParamBase::setValueWithoutUndo (int index, float legal)
     if (! child.isValid())
         return;
 
+    const auto before = param->getValue();
     child.setProperty ("value", legal, nullptr);
 
     // The tree may already hold the value while the parameter (moved by the host) does not.
     if (param->convertFrom0to1 (param->getValue()) != legal)
         child.sendPropertyChangeMessage ("value");
 
-    if (onMessageThread())
-    {
-        reportedToHost.resize ((size_t) indexToId.size(), std::numeric_limits<float>::quiet_NaN());
-        reportedToHost[(size_t) index] = param->getValue();
-    }
+    // On the message thread a change reaches the host at once.
+    if (param->getValue() != before && onMessageThread() && (size_t) index < hostHolds.size())
+        hostHolds[(size_t) index] = param->getValue();
 }
 
 void VxParamBase::reportChangedSinceSwitch()
 {
-    for (size_t index = 0; index < reportedToHost.size(); ++index)
+    for (size_t index = 0; index < hostHolds.size(); ++index)
     {
         auto* param = getParameterAt ((int) index);
-        const auto reported = reportedToHost[index];
-        if (param == nullptr || std::isnan (reported))
+        const auto held = hostHolds[index];
+        if (param == nullptr || std::isnan (held))
             continue;
         const auto now = param->getValue();
-        if (now == reported)
+        if (now == held)
             continue;
         // The value is unchanged for the plug-in (its listeners are not called again); only the host hears it.
         param->setValueNotifyingHost (now);
-        reportedToHost[index] = now;
+        hostHolds[index] = now;
     }
 }
 
-void VxParamBase::forgetReportedValues()
+void VxParamBase::hostReadsEveryValue()
 {
-    std::fill (reportedToHost.begin(), reportedToHost.end(), std::numeric_limits<float>::quiet_NaN());
+    hostHolds.resize ((size_t) indexToId.size());
+    for (size_t index = 0; index < hostHolds.size(); ++index)
+        if (auto* param = getParameterAt ((int) index))
+            hostHolds[index] = param->getValue();
 }
+
 
 void VxParamBase::copyPasteSnapshot (int from, int to)
 {
