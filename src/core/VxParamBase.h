@@ -118,8 +118,8 @@ public:
     // Message thread. A pattern switch tells the host the steps it shows. A host that hands its values over
     // from a queue can still deliver, after the switch, a value it queued before it (or one it echoes back from
     // before its last load), and the plug-in never tells the host a value that came from the host. This tells
-    // the host again every value that differs from what the host was last known to hold, so what the host
-    // reads is what the plug-in (and its state) holds.
+    // the host again every value a switch wrote that differs from what the host was last known to hold, so
+    // what the host reads is what the plug-in (and its state) holds.
     void reportChangedSinceSwitch();
     // A load: the host reads every value again after it.
     void hostReadsEveryValue();
@@ -170,8 +170,10 @@ private:
     void readStepLocks();
     int toolStepCount() const;
     void randomiseOrReset (int firstTarget, int lastTarget, bool useKeys, int mode);
-    // What the host was last known to hold, by parameter index (normalised).
+    // What the host was last known to hold, by parameter index (normalised), and which of them a switch wrote
+    // since the last load: only those can have reached the plug-in out of the host's order.
     std::vector<float> hostHolds;
+    std::vector<bool> switchWrote;
     int patternLoadDepth = 0;
     int patternLoadFrom = 0;
     std::array<juce::ValueTree, 24> patternsBeforeLoad;

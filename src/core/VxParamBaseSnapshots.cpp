@@ -207,8 +207,12 @@ void VxParamBase::setValueWithoutUndo (int index, float legal)
         child.sendPropertyChangeMessage ("value");
 
     // On the message thread a change reaches the host at once.
-    if (param->getValue() != before && onMessageThread() && (size_t) index < hostHolds.size())
-        hostHolds[(size_t) index] = param->getValue();
+    if (onMessageThread() && (size_t) index < hostHolds.size())
+    {
+        switchWrote[(size_t) index] = true;
+        if (param->getValue() != before)
+            hostHolds[(size_t) index] = param->getValue();
+    }
 }
 
 void VxParamBase::reportChangedSinceSwitch()
@@ -217,7 +221,7 @@ void VxParamBase::reportChangedSinceSwitch()
     {
         auto* param = getParameterAt ((int) index);
         const auto held = hostHolds[index];
-        if (param == nullptr || std::isnan (held))
+        if (param == nullptr || ! switchWrote[index])
             continue;
         const auto now = param->getValue();
         if (now == held)
@@ -230,7 +234,8 @@ void VxParamBase::reportChangedSinceSwitch()
 
 void VxParamBase::hostReadsEveryValue()
 {
-    hostHolds.resize ((size_t) indexToId.size());
+    hostHolds.assign ((size_t) indexToId.size(), 0.0f);
+    switchWrote.assign (hostHolds.size(), false);
     for (size_t index = 0; index < hostHolds.size(); ++index)
         if (auto* param = getParameterAt ((int) index))
             hostHolds[index] = param->getValue();

@@ -857,9 +857,9 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadWhileTheMessageThreadIsBusy)
 }
 
 // A host that hands its values over from a queue can deliver a step value it set before a pattern choice only
-// after the plug-in's switch has told it the stored step: the plug-in then holds the host's value while the
-// host, never told of a value it sent itself, still reads the stored one. A save tells the host again, so it
-// reads what the state holds.
+// after the plug-in's switch has told it the stored step (or hand back, after a load, a value from before it):
+// the plug-in then holds the host's value while the host, never told of a value it sent itself, still reads
+// another. A save tells the host again, so it reads what the state holds.
 TEST (StateXml, SaveTellsTheHostValuesThatArrivedAfterASwitchReportedOthers)
 {
     DistinctPatterns d;
@@ -912,5 +912,23 @@ TEST (StateXml, SaveTellsTheHostValuesThatArrivedAfterASwitchReportedOthers)
     host.heard.clear();
     p.getStateInformation (saved);
     EXPECT_TRUE (host.heard.empty());
+
+    // After a load the host reads every value again; a step the host then hands back from before the load
+    // (pattern 14's) makes the next switch to pattern 14 change nothing and so tell the host nothing.
+    const float stored14 = plain (p, step); // pattern 14 now stores the host's late value
+    juce::XmlElement showingPattern1 (p.stateTag);
+    p.saveStateToXML (showingPattern1);
+    showingPattern1.setAttribute ("ptrn_snap", 0);
+    showingPattern1.setAttribute ("grid_slicestep1", DistinctPatterns::sliceOf (0, 0));
+    p.loadStateFromXML (&showingPattern1);
+    pumpMessages (30);
+    host.heard[step] = stepParam->getValue();
+    ASSERT_NE (plain (p, step), stored14);
+    host.deliver (*stepParam, stepParam->convertTo0to1 (stored14));
+    host.deliver (*patternParam, patternParam->convertTo0to1 (13.0f));
+    pumpMessages (60);
+    ASSERT_EQ (plain (p, step), stored14);
+    p.getStateInformation (saved);
+    EXPECT_EQ (host.heard[step], stepParam->getValue()) << "the host still reads pattern 1's step";
     p.removeListener (&host);
 }
