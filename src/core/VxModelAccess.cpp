@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
