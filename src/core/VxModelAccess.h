@@ -23,17 +23,9 @@ class VxModelAccess
 public:
     static constexpr int parkedGraceMs = 100;
 
-    enum class Mode
-    {
-        messageThread, // the caller is the message thread, or holds the message manager's lock
-        granted,       // the message thread is parked for the caller
-        alone          // the message thread is held elsewhere; the caller goes on without it
-    };
-
     explicit VxModelAccess (std::function<void()> onMessageThread = {});
     ~VxModelAccess();
 
-    Mode getMode() const noexcept { return mode; }
     // True when `onMessageThread` ran (on the message thread or, as the message thread, here).
     bool ranOnMessageThread() const noexcept { return mode != Mode::alone && ! heldLock; }
 
@@ -56,6 +48,12 @@ public:
     };
 
 private:
+    enum class Mode
+    {
+        messageThread, // the caller is the message thread, or holds the message manager's lock
+        granted,       // the message thread is parked for the caller
+        alone          // the message thread is held elsewhere; the caller goes on without it
+    };
     struct Request;
     Mode mode = Mode::messageThread;
     bool heldLock = false;

@@ -9,7 +9,6 @@
 #include "core/VxParamBase.h"
 #include "engine/Vandra_MainEngine.h"
 
-#include <algorithm>
 #include <cmath>
 
 namespace
