@@ -1,7 +1,6 @@
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
 #include "gui/editor/PluginEditor.h"
-#include "core/VxModelAccess.h"
 
 namespace
 {
@@ -31,6 +30,7 @@ VandraAudioProcessor::VandraAudioProcessor()
     mainOutProc = std::make_unique<Vandra_MainOutProc>();
 
     engine = std::make_unique<Vandra_MainEngine> (formatManager, sliceData, chainPosition, patternIndex, onsetDetector);
+    engine->trigSeq.pausePublishing();
 
     const auto& overrideFn = hostNeedsBeatWaitOverride();
     if (overrideFn != nullptr ? overrideFn() : detectBeatWaitHost())
@@ -43,20 +43,24 @@ VandraAudioProcessor::VandraAudioProcessor()
     paramsReady = false;
     makeMyParamState();
     paramsReady = true;
-    // A host reads every value when it creates the plug-in.
-    hostReadsEveryValue();
 
     getSettingFile();
 
+    // A host's save from another thread may come at once.
+    publishState();
+
+    engine->trigSeq.resumePublishing();
     startTimerRequestPoll();
-    startTimer (timerFirstLoadEnd, 1000);
-    startTimer (timerGuiRefresh, 150);
+    requestTimer (timerFirstLoadEnd, 1000);
+    requestTimer (timerGuiRefresh, 150);
+    startParameterTreeFlush();
 }
 
 VandraAudioProcessor::~VandraAudioProcessor()
 {
     updateAndSaveSettingFile();
     stopAllNumberedTimers();
+    dropHandedOverLoad();
 }
 
 //==============================================================================
@@ -196,6 +200,13 @@ void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juc
 //==============================================================================
 void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    if (const int index = getParamIndexOf (parameterID); juce::isPositiveAndBelow (index, Vandra_ParamProfile::numParams))
+    {
+        parameterChanges[(size_t) index].fetch_add (1, std::memory_order_relaxed);
+        if (auto* param = getParameterAt (index); param != nullptr && ! isLoadingOnThisThread())
+            noteHostValueAfterSwitch (index, param->convertTo0to1 (newValue));
+    }
+
     if (engine != nullptr)
         engine->parameterChanged (parameterID, newValue);
 
@@ -212,7 +223,7 @@ void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, fl
     }
     else if (parameterID == "ptrn_snap" && paramsReady.load())
     {
-        if (! stateLoading.load())
+        if (! stateLoading.load() && ! isLoadingOnThisThread())
         {
             const auto p = (int) newValue;
             if (p != targetPattern.load())
@@ -227,7 +238,7 @@ void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, fl
         midiPatternSelect = newValue > 0.5f;
     }
 
-    if (paramsReady.load() && ! stateLoading.load())
+    if (paramsReady.load() && ! stateLoading.load() && ! isLoadingOnThisThread())
     {
         requestTimer (timerPresetTweaked, 300);
         requestTimer (timerUndoTransaction, 60);
@@ -236,10 +247,11 @@ void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, fl
 
 void VandraAudioProcessor::timerCallback (int timerID)
 {
-    // Pattern switches call into the host and sample checks decode: a host's state call waits for them, and
-    // they wait for one that runs without the message thread.
-    const VxModelAccess::ScopedBusy busy;
     stopTimer (timerID);
+    // A load a host thread made comes first: the edited mark and undo step of changes it replaced are dropped. A
+    // pattern switch finds the loaded pattern chosen and shown already, unless the host chose another since.
+    if (applyHandedOverLoad() && (timerID == timerPresetTweaked || timerID == timerUndoTransaction))
+        return;
 
     switch (timerID)
     {
@@ -253,10 +265,18 @@ void VandraAudioProcessor::timerCallback (int timerID)
                 guiRefresh.setValue ((int) guiRefresh.getValue() != 0 ? 0 : 1);
             break;
         case timerMidiPatternWrite:
-            setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) targetPattern.load());
+        {
+            // A load running on a host thread has chosen its own pattern.
+            const ScopedModelRewrite rewrite (*this, false);
+            if (offThreadLoadsInFlight.load() == 0)
+                setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) targetPattern.load());
+        }
             startTimer (timerSnapshotSwitch, 10);
             break;
-        case timerSnapshotSwitch: changeSnapshot (targetPattern.load(), false); break;
+        case timerSnapshotSwitch:
+            changeSnapshot (targetPattern.load(), false);
+            publishState (true);
+            break;
         case timerSnapshotReapply:
         {
             // Before any pattern has been chosen the pattern shown is the one the parameter names.
@@ -264,6 +284,7 @@ void VandraAudioProcessor::timerCallback (int timerID)
             getValueFromValueTree (named, Vandra_ParamProfile::idxPatternSnap);
             const auto target = targetPattern.load();
             changeSnapshot (target >= 0 ? target : (int) named, true);
+            publishState (true);
             break;
         }
         default: break;
@@ -272,10 +293,13 @@ void VandraAudioProcessor::timerCallback (int timerID)
 
 void VandraAudioProcessor::handleAudioThreadHandOver()
 {
-    const VxModelAccess::ScopedBusy busy;
+    applyHandedOverLoad();
+    tellHostValuesItMissed();
     const auto p = patternIndexToPublish.exchange (-1);
     if (p >= 0)
         patternIndex.setValue (p);
+    // Changes of the model since the last copy, gathered.
+    publishState (true);
 }
 
 juce::Value VandraAudioProcessor::getStepPosSrc()
@@ -291,17 +315,13 @@ juce::Value VandraAudioProcessor::getStepPosSrc()
 //==============================================================================
 juce::AudioProcessorEditor* VandraAudioProcessor::createEditor()
 {
-    const VxModelAccess::ScopedBusy busy;
+    applyHandedOverLoad();
     return new VandraAudioProcessorEditor (*this, meterL, meterR, onsetDetector, guiRefresh);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    // A Linux host builds the plug-in on its own thread while our message thread already runs timers; the
-    // value-tree state starts its flush timer before the parameters are added, so the message thread is held
-    // off until the processor is complete.
-    std::unique_ptr<juce::MessageManagerLock> lock;
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && ! mm->isThisTheMessageThread())
-        lock = std::make_unique<juce::MessageManagerLock>();
+    // A Linux host may build the plug-in on its own thread while the message thread runs: nothing there touches
+    // the instance until it is complete (the processor starts its message-thread work last), so no lock is taken.
     return new VandraAudioProcessor();
 }

@@ -7,6 +7,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
+#include <array>
 
 #include "fx/vxFxMainEngine.h"
 #include "fx/Vandra_MainOutProc.h"
@@ -129,14 +131,52 @@ public:
     std::atomic<bool> midiPatternSelect { false };
 
 private:
+    // What a state holds besides the parameters and the patterns (its attributes 1 to 64 and `lastdir`).
+    struct StateHead;
+    // A load made on a host thread, for the message thread to finish.
+    struct HandedOverLoad;
+    // A copy of the whole state for host-thread saves (see PluginProcessorState.cpp).
+    struct Published;
+
+    StateHead readModelHead() const;
+    static void writeHead (juce::XmlElement& xml, const StateHead& head);
+    StateHead headFromDocument (const juce::XmlElement& xml, const StateHead& current, bool firstLoadNow) const;
+    static StateHead headOfCopy (const juce::XmlElement& copy);
+    void applyHeadAtomics (const StateHead& head);
+    void applyHeadModel (const StateHead& head);
+    // Plain values for every parameter from a document; NaN where a parameter keeps its value.
+    std::vector<float> parameterValuesFrom (const juce::XmlElement& xml, bool firstLoadNow) const;
+    std::vector<float> currentParameterValues() const;
+    // The pattern the state names: the one last chosen (a switch may still wait), else the parameter's.
+    int chosenPattern (float patternParameter) const;
+    // Writes every parameter from `values`, with the pattern index `pattern` and that pattern's steps: the
+    // values themselves when the step parameters show `pattern` (the pattern's child takes them too), else
+    // the pattern's stored steps, as the waiting switch will show them.
+    void writeParameters (juce::XmlElement& xml, const std::vector<float>& values, int pattern) const;
+    // Any thread: counts changes of each parameter, so a save knows which the published copy may lack.
+    std::vector<juce::uint32> parameterChangeCounts() const;
+    std::array<std::atomic<juce::uint32>, Vandra_ParamProfile::numParams> parameterChanges {};
+
     // Message thread: applies a pattern switch that is still waiting for its timer, so a save that follows
     // holds the parameters the host will read.
     void settleWaitingPatternSwitch();
-    // The parameter values a waiting switch will set; empty when none waits.
-    std::vector<std::pair<int, float>> valuesAfterWaitingPatternSwitch() const;
-    void writeStateTo (juce::MemoryBlock& destData, bool switchStillWaiting);
+    void writeStateOffMessageThread (juce::MemoryBlock& destData);
+    void loadStateOffMessageThread (const juce::XmlElement& xml);
+    // Message thread: finishes a load handed over by a host thread; true when there was one.
+    bool applyHandedOverLoad();
+    void dropHandedOverLoad();
+    // Message thread: publishes the state for host-thread saves; `onlyIfChanged` skips it when nothing but
+    // parameters changed since the last copy.
+    void publishState (bool onlyIfChanged = false);
+    void storePublished (std::shared_ptr<const Published> copy);
+    // Message thread: the value tree takes the parameters' values without an undo step.
+    void syncParameterTreeToParameters();
+    bool isLoadingOnThisThread() const noexcept;
     std::unique_lock<std::mutex> serialiseStateCall();
+
     std::mutex stateCallMutex;
+    std::atomic<std::shared_ptr<const Published>> published;
+    std::atomic<HandedOverLoad*> handedOverLoad { nullptr };
 
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;

@@ -3,7 +3,10 @@
 #include "engine/Vandra_MainEngine.h"
 #include "engine/SampleLoader.h"
 #include "core/VxXmlReader.h"
-#include "core/VxModelAccess.h"
+#include "engine/Vandra_ParamMaps.h"
+
+#include <array>
+#include <limits>
 
 namespace
 {
@@ -60,8 +63,6 @@ void VandraAudioProcessor::setDetSens (float sensitivity) { getUiStateTree().set
 //==============================================================================
 bool VandraAudioProcessor::loadingNewSample (juce::File file)
 {
-    // A decode can take seconds: a host's save or load waits for it rather than give up on the message thread.
-    const VxModelAccess::ScopedBusy busy;
     if (engine != nullptr)
     {
         // Only a regular audio file is ever opened; anything else is reported like a missing file. A refused
@@ -135,40 +136,313 @@ void VandraAudioProcessor::samplePreview (juce::File file)
 
 void VandraAudioProcessor::cancelFilePreview() { previewPlayer.cancel(); }
 
+
 //==============================================================================
-void VandraAudioProcessor::saveStateToXML (juce::XmlElement& xml)
+// State calls and threads
+//
+// The model (the value trees, the pattern store's trees, names and paths) belongs to the message thread. A host
+// may save or load on any thread. A state call on a thread other than the message thread never waits for the
+// message thread in any form (no posted work it waits for, no message-manager lock, no guess whether that thread
+// runs, no timed wait), calls nothing in the host, and reads or writes only what no other thread changes
+// meanwhile:
+// - The message thread publishes a copy of the whole state after each change of the model: at once after a
+//   pattern switch or a load, otherwise at its next poll. A save on another thread writes that copy with the
+//   parameters' present values, which are atomic by themselves, read under a generation check: while the
+//   message thread rewrites the pattern parameters (a switch, a load, an undo step), the copy is written as it
+//   is. The pattern index and its steps always come from one view; a pattern switch still waiting is written as
+//   it will land, and the switch, with what it tells the host, is left to the message thread.
+// - A load on another thread sets the parameters and the engine's pattern data on the calling thread, publishes
+//   the loaded state at once and hands the rest (trees, names, paths, effect order) to the message thread, which
+//   applies it before it next touches the model.
+// Host threads take turns (a mutex the message thread never takes).
+
+struct VandraAudioProcessor::StateHead
 {
-    xml.setAttribute ("pluginVersion", juce::String (JucePlugin_VersionString).getDoubleValue());
-    xml.setAttribute ("presetName", presetName.toString());
-    xml.setAttribute ("lastPresetFolder", presetFilePath);
-    xml.setAttribute ("outlock", outLock.load() ? 1 : 0);
+    juce::String presetName, presetFolder;
+    bool outLock = false;
+    std::array<float, 7> ui {}; // in the order of uiStateKeys
+    float grooveRange = 1.0f;
+    std::array<float, 15> grooveLocks {};
+    juce::String groovePresetName, samplePath;
+    std::array<double, SliceData::maxSlices> slices {};
+    double sliceEnd = 1.0;
+    juce::String fxOrder, fxPresetName, lastDir;
+
+    bool operator== (const StateHead&) const = default;
+};
+
+struct VandraAudioProcessor::HandedOverLoad
+{
+    StateHead head;
+};
+
+namespace
+{
+// A parameter's normalised value for a plain one, as the parameter holds it.
+float normalisedFor (const juce::RangedAudioParameter& param, float plain)
+{
+    const auto& range = param.getNormalisableRange();
+    return param.convertTo0to1 (range.snapToLegalValue (juce::jlimit (range.start, range.end, plain)));
+}
+} // namespace
+
+struct VandraAudioProcessor::Published
+{
+    std::shared_ptr<const juce::XmlElement> state;
+    StateHead head;
+    juce::uint32 loadSerial = 0; // host-thread loads begun when the copy was made
+    juce::uint32 treeEdits = 0;  // pattern tree edits the copy holds
+    std::vector<juce::uint32> changes; // parameterChanges when the copy's trees were read
+};
+
+namespace
+{
+// The host-thread load running on this thread, if any: its parameter changes switch nothing.
+thread_local const void* loadingHere = nullptr;
+
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm == nullptr || mm->isThisTheMessageThread();
+}
+} // namespace
+
+bool VandraAudioProcessor::isLoadingOnThisThread() const noexcept { return loadingHere == this; }
+
+//==============================================================================
+VandraAudioProcessor::StateHead VandraAudioProcessor::readModelHead() const
+{
+    StateHead h;
+    h.presetName = presetName.toString();
+    h.presetFolder = presetFilePath;
+    h.outLock = outLock.load();
 
     const auto ui = getUiStateTree();
-    for (auto key : uiStateKeys)
-        xml.setAttribute (key, (double) treeFloat (ui, key));
+    for (size_t k = 0; k < h.ui.size(); ++k)
+        h.ui[k] = treeFloat (ui, uiStateKeys[k]);
 
     const auto groove = getGrooveTree();
-    xml.setAttribute ("grv_rndrange", (double) treeFloat (groove, "grv_rndrange"));
+    h.grooveRange = treeFloat (groove, "grv_rndrange");
     for (int n = 1; n <= 15; ++n)
-        xml.setAttribute ("grv_steplock" + juce::String (n), (double) treeFloat (groove, "grv_steplock" + juce::String (n)));
+        h.grooveLocks[(size_t) n - 1] = treeFloat (groove, "grv_steplock" + juce::String (n));
 
-    xml.setAttribute ("groovepresetname", groovePresetName);
-    xml.setAttribute ("samplepath", samplePath.toString());
+    h.groovePresetName = groovePresetName;
+    h.samplePath = samplePath.toString();
 
     const auto& points = sliceData.slicePoints;
     for (int n = 1; n <= SliceData::maxSlices; ++n)
-        xml.setAttribute ("slice" + juce::String (n), (double) points.getProperty (SliceData::sliceKey (n), -1.0));
-    xml.setAttribute ("sliceEnd", (double) points.getProperty ("sliceEnd", 1.0));
+        h.slices[(size_t) n - 1] = (double) points.getProperty (SliceData::sliceKey (n), -1.0);
+    h.sliceEnd = (double) points.getProperty ("sliceEnd", 1.0);
 
-    xml.setAttribute ("fxorder", fxOrder.toString());
-    xml.setAttribute ("fxpresetname", fxPresetName);
+    h.fxOrder = fxOrder.toString();
+    h.fxPresetName = fxPresetName;
+    h.lastDir = lastDir.toString();
+    return h;
+}
 
+void VandraAudioProcessor::writeHead (juce::XmlElement& xml, const StateHead& h)
+{
+    xml.setAttribute ("pluginVersion", juce::String (JucePlugin_VersionString).getDoubleValue());
+    xml.setAttribute ("presetName", h.presetName);
+    xml.setAttribute ("lastPresetFolder", h.presetFolder);
+    xml.setAttribute ("outlock", h.outLock ? 1 : 0);
+
+    for (size_t k = 0; k < h.ui.size(); ++k)
+        xml.setAttribute (uiStateKeys[k], (double) h.ui[k]);
+
+    xml.setAttribute ("grv_rndrange", (double) h.grooveRange);
+    for (int n = 1; n <= 15; ++n)
+        xml.setAttribute ("grv_steplock" + juce::String (n), (double) h.grooveLocks[(size_t) n - 1]);
+
+    xml.setAttribute ("groovepresetname", h.groovePresetName);
+    xml.setAttribute ("samplepath", h.samplePath);
+
+    for (int n = 1; n <= SliceData::maxSlices; ++n)
+        xml.setAttribute ("slice" + juce::String (n), h.slices[(size_t) n - 1]);
+    xml.setAttribute ("sliceEnd", h.sliceEnd);
+
+    xml.setAttribute ("fxorder", h.fxOrder);
+    xml.setAttribute ("fxpresetname", h.fxPresetName);
+}
+
+VandraAudioProcessor::StateHead VandraAudioProcessor::headFromDocument (const juce::XmlElement& xml,
+                                                                         const StateHead& current,
+                                                                         bool firstLoadNow) const
+{
+    StateHead h;
+    h.presetName = xml.getStringAttribute ("presetName", "Preset");
+    h.presetFolder = current.presetFolder;
+
+    h.ui[0] = (float) readNumber (xml, "monomode", 0.0);
+    h.ui[1] = (float) juce::jlimit (0.0, 1.0, readNumber (xml, "prevvol", 1.0));
+    h.ui[2] = (float) readNumber (xml, "miditrig_onoff", 0.0);
+    h.ui[3] = (float) juce::jlimit (0.0, 2.0, readNumber (xml, "miditrig_mode", 0.0));
+    h.ui[4] = (float) readNumber (xml, "detector_onoff", 0.0);
+    h.ui[5] = (float) juce::jlimit (0.0, 1.0, readNumber (xml, "detector_sens", 0.0));
+    // A page index outside the three pages (a damaged or foreign state) opens the first page.
+    const auto footerPage = readNumber (xml, "footer_panel", 0.0);
+    h.ui[6] = (float) (footerPage >= 0.0 && footerPage <= 2.0 ? footerPage : 0.0);
+
+    h.grooveRange = (float) juce::jlimit (0.0, 1.0, readNumber (xml, "grv_rndrange", 1.0));
+    for (int n = 1; n <= 15; ++n)
+        h.grooveLocks[(size_t) n - 1] = readNumber (xml, "grv_steplock" + juce::String (n), 0.0) > 0.0 ? 1.0f : 0.0f;
+    h.groovePresetName = xml.getStringAttribute ("groovepresetname");
+
+    h.samplePath = xml.getStringAttribute ("samplepath");
+
+    // Damaged slice points read as unset; the end stays inside the sample.
+    for (int n = 1; n <= SliceData::maxSlices; ++n)
+    {
+        auto v = readNumber (xml, "slice" + juce::String (n), -1.0);
+        h.slices[(size_t) n - 1] = v < 0.0 || v > 1.0 ? -1.0 : v;
+    }
+    h.sliceEnd = juce::jlimit (0.0, 1.0, readNumber (xml, "sliceEnd", 1.0));
+
+    // An order the effect engine cannot read keeps the order it has.
+    h.fxOrder = xml.getStringAttribute ("fxorder", "TB:1 2 3 4 5 6 7");
+    if (VxPendingOrder::Order order; ! parseFxOrder (h.fxOrder, order))
+        h.fxOrder = current.fxOrder;
+    h.fxPresetName = xml.getStringAttribute ("fxpresetname");
+
+    // The output lock and the browser folder come with the first load only.
+    h.outLock = firstLoadNow ? xml.getIntAttribute ("outlock", 0) != 0 : current.outLock;
+    h.lastDir = firstLoadNow && xml.hasAttribute ("lastdir") ? xml.getStringAttribute ("lastdir") : current.lastDir;
+    return h;
+}
+
+VandraAudioProcessor::StateHead VandraAudioProcessor::headOfCopy (const juce::XmlElement& copy)
+{
+    // A copy is written by this plug-in: read back whole.
+    StateHead h;
+    h.presetName = copy.getStringAttribute ("presetName");
+    h.presetFolder = copy.getStringAttribute ("lastPresetFolder");
+    h.outLock = copy.getIntAttribute ("outlock") != 0;
+    for (size_t k = 0; k < h.ui.size(); ++k)
+        h.ui[k] = (float) copy.getDoubleAttribute (uiStateKeys[k]);
+    h.grooveRange = (float) copy.getDoubleAttribute ("grv_rndrange");
+    for (int n = 1; n <= 15; ++n)
+        h.grooveLocks[(size_t) n - 1] = (float) copy.getDoubleAttribute ("grv_steplock" + juce::String (n));
+    h.groovePresetName = copy.getStringAttribute ("groovepresetname");
+    h.samplePath = copy.getStringAttribute ("samplepath");
+    for (int n = 1; n <= SliceData::maxSlices; ++n)
+        h.slices[(size_t) n - 1] = copy.getDoubleAttribute ("slice" + juce::String (n));
+    h.sliceEnd = copy.getDoubleAttribute ("sliceEnd");
+    h.fxOrder = copy.getStringAttribute ("fxorder");
+    h.fxPresetName = copy.getStringAttribute ("fxpresetname");
+    h.lastDir = copy.getStringAttribute ("lastdir");
+    return h;
+}
+
+void VandraAudioProcessor::applyHeadAtomics (const StateHead& h)
+{
+    // What the audio thread reads: safe from any thread.
+    if (engine != nullptr)
+    {
+        engine->setMonoMode (h.ui[0] > 0.0f);
+        engine->midiTrig.setTrigOn (h.ui[2] > 0.0f);
+        engine->midiTrig.setTrigMode ((int) h.ui[3]);
+    }
+    midiTrigOn = h.ui[2] > 0.0f;
+    if (! midiTrigOn.load())
+        keyboardState.allNotesOff (1);
+    prevVolCache = h.ui[1];
+    outLock = h.outLock;
+}
+
+void VandraAudioProcessor::applyHeadModel (const StateHead& h)
+{
+    presetName.setValue (h.presetName);
+
+    auto ui = getUiStateTree();
+    for (size_t k = 0; k < h.ui.size(); ++k)
+        ui.setProperty (uiStateKeys[k], (double) h.ui[k], nullptr);
+
+    samplePath.setValue (h.samplePath);
+    if (h.samplePath.isNotEmpty() && juce::File::isAbsolutePath (h.samplePath))
+        if (const auto folder = juce::File (h.samplePath).getParentDirectory(); folder.isDirectory())
+            sampleFolder = folder.getFullPathName();
+
+    auto points = sliceData.slicePoints;
+    for (int n = 1; n <= SliceData::maxSlices; ++n)
+        points.setProperty (SliceData::sliceKey (n), h.slices[(size_t) n - 1], nullptr);
+    points.setProperty ("sliceEnd", h.sliceEnd, nullptr);
+
+    auto groove = getGrooveTree();
+    groove.setProperty ("grv_rndrange", (double) h.grooveRange, nullptr);
+    for (int n = 1; n <= 15; ++n)
+        groove.setProperty ("grv_steplock" + juce::String (n), (double) h.grooveLocks[(size_t) n - 1], nullptr);
+    groovePresetName = h.groovePresetName;
+
+    lastDir.setValue (h.lastDir);
+    fxOrderChanged (h.fxOrder);
+    fxPresetName = h.fxPresetName;
+}
+
+std::vector<float> VandraAudioProcessor::parameterValuesFrom (const juce::XmlElement& xml, bool firstLoadNow) const
+{
+    std::vector<float> values ((size_t) Vandra_ParamProfile::numParams);
+    const bool keepOutput = ! firstLoadNow && outLock.load();
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
     {
-        float v = 0.0f;
-        getValueFromValueTree (v, i);
-        xml.setAttribute (getParamIdAt (i), (double) v);
+        if (keepOutput && i >= Vandra_ParamProfile::idxOutWidth && i <= Vandra_ParamProfile::idxOutFxBypass)
+        {
+            values[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        // A missing or damaged parameter takes its default, so an older or partial state never silences anything.
+        values[(size_t) i] = (float) readNumber (xml, getParamIdAt (i), (double) paramProfile.getDefVal (i));
     }
+    return values;
+}
+
+std::vector<float> VandraAudioProcessor::currentParameterValues() const
+{
+    std::vector<float> values ((size_t) Vandra_ParamProfile::numParams);
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        getValueFromValueTree (values[(size_t) i], i);
+    return values;
+}
+
+int VandraAudioProcessor::chosenPattern (float patternParameter) const
+{
+    const auto target = targetPattern.load();
+    return juce::jlimit (0, StepData::numPatterns - 1, target >= 0 ? target : (int) patternParameter);
+}
+
+std::vector<juce::uint32> VandraAudioProcessor::parameterChangeCounts() const
+{
+    std::vector<juce::uint32> counts (parameterChanges.size());
+    for (size_t i = 0; i < counts.size(); ++i)
+        counts[i] = parameterChanges[i].load (std::memory_order_relaxed);
+    return counts;
+}
+
+void VandraAudioProcessor::writeParameters (juce::XmlElement& xml, const std::vector<float>& values, int pattern) const
+{
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        xml.setAttribute (getParamIdAt (i), (double) values[(size_t) i]);
+
+    // The pattern index and the steps the pattern stores (what plays, and what a switch shows), from one view.
+    const auto* child = xml.getChildElement (pattern);
+    const auto shown = valuesShowing (pattern, [child] (const juce::String& id) {
+        return child != nullptr ? child->getStringAttribute (id) : juce::String();
+    });
+    for (const auto& [index, value] : shown)
+        xml.setAttribute (getParamIdAt (index), (double) value);
+}
+
+//==============================================================================
+void VandraAudioProcessor::saveStateToXML (juce::XmlElement& xml)
+{
+    applyHandedOverLoad();
+    // Tree writes made off the message thread are in the patterns the state holds.
+    if (engine != nullptr)
+        engine->trigSeq.applyDeferredTreeWrites();
+    writeHead (xml, readModelHead());
+
+    const auto values = currentParameterValues();
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        xml.setAttribute (getParamIdAt (i), (double) values[(size_t) i]);
 
     if (engine != nullptr)
         for (int k = 0; k < 24; ++k)
@@ -177,6 +451,8 @@ void VandraAudioProcessor::saveStateToXML (juce::XmlElement& xml)
                     xml.addChildElement (child.release());
 
     xml.setAttribute ("lastdir", lastDir.toString());
+
+    writeParameters (xml, values, chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]));
 }
 
 void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
@@ -184,9 +460,10 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     if (xmlPtr == nullptr || ! xmlPtr->getTagName().equalsIgnoreCase (stateTag))
         return;
     const auto& xml = *xmlPtr;
-    // A load on the message thread (a preset, a paste) is marked work: a host's save waits for its end.
-    const VxModelAccess::ScopedBusy busy;
 
+    // A load from a host thread that the message thread has not finished yet comes first.
+    applyHandedOverLoad();
+    const ScopedModelRewrite rewrite (*this, true);
     stateLoading = true;
 
     // Work that changes made before the load left waiting (a pattern switch, a MIDI pattern choice, tree
@@ -204,86 +481,17 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     setNewTransaction();
     beginPatternStoreLoad();
 
-    presetName.setValue (xml.getStringAttribute ("presetName", "Preset"));
-
-    auto ui = getUiStateTree();
-    const auto mono = (float) readNumber (xml, "monomode", 0.0);
-    ui.setProperty ("monomode", (double) mono, nullptr);
-    if (engine != nullptr)
-        engine->setMonoMode (mono > 0.0f);
-
-    const auto trigOn = (float) readNumber (xml, "miditrig_onoff", 0.0);
-    const auto trigMode = (float) juce::jlimit (0.0, 2.0, readNumber (xml, "miditrig_mode", 0.0));
-    midiTrigOn = trigOn > 0.0f;
-    if (! midiTrigOn.load())
-        keyboardState.allNotesOff (1);
-    ui.setProperty ("miditrig_onoff", (double) trigOn, nullptr);
-    ui.setProperty ("miditrig_mode", (double) trigMode, nullptr);
-    ui.setProperty ("detector_onoff", (double) (float) readNumber (xml, "detector_onoff", 0.0), nullptr);
-    ui.setProperty ("detector_sens", (double) (float) juce::jlimit (0.0, 1.0, readNumber (xml, "detector_sens", 0.0)), nullptr);
-    // A page index outside the three pages (a damaged or foreign state) opens the first page.
-    const auto footerPage = readNumber (xml, "footer_panel", 0.0);
-    ui.setProperty ("footer_panel", (double) (float) (footerPage >= 0.0 && footerPage <= 2.0 ? footerPage : 0.0), nullptr);
-    if (engine != nullptr)
-    {
-        engine->midiTrig.setTrigOn (trigOn > 0.0f);
-        engine->midiTrig.setTrigMode ((int) trigMode);
-    }
-
-    setPrevVol ((float) juce::jlimit (0.0, 1.0, readNumber (xml, "prevvol", 1.0)));
-
-    const auto path = xml.getStringAttribute ("samplepath");
-    samplePath.setValue (path);
-    if (path.isNotEmpty() && juce::File::isAbsolutePath (path))
-        if (const auto folder = juce::File (path).getParentDirectory(); folder.isDirectory())
-            sampleFolder = folder.getFullPathName();
-
-    // Damaged slice points read as unset; the end stays inside the sample.
-    auto points = sliceData.slicePoints;
-    for (int n = 1; n <= SliceData::maxSlices; ++n)
-    {
-        auto v = readNumber (xml, "slice" + juce::String (n), -1.0);
-        if (v < 0.0 || v > 1.0)
-            v = -1.0;
-        points.setProperty (SliceData::sliceKey (n), v, nullptr);
-    }
-    points.setProperty ("sliceEnd", juce::jlimit (0.0, 1.0, readNumber (xml, "sliceEnd", 1.0)), nullptr);
-
-    auto groove = getGrooveTree();
-    groove.setProperty ("grv_rndrange", juce::jlimit (0.0, 1.0, readNumber (xml, "grv_rndrange", 1.0)), nullptr);
-    for (int n = 1; n <= 15; ++n)
-    {
-        const auto key = "grv_steplock" + juce::String (n);
-        groove.setProperty (key, readNumber (xml, key, 0.0) > 0.0 ? 1.0 : 0.0, nullptr);
-    }
-    groovePresetName = xml.getStringAttribute ("groovepresetname");
-
-    // A missing or damaged parameter takes its default, so an older or partial state never silences anything.
-    auto readParam = [&] (int index) {
-        const auto v = readNumber (xml, getParamIdAt (index), (double) paramProfile.getDefVal (index));
-        setValueToValueTree (index, (float) v);
-    };
-
-    readParam (Vandra_ParamProfile::idxPatternSnap);
-
     const bool first = firstLoad.load();
-    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
-    {
-        if (i == Vandra_ParamProfile::idxPatternSnap)
-            continue;
-        if (! first && outLock.load() && i >= Vandra_ParamProfile::idxOutWidth && i <= Vandra_ParamProfile::idxOutFxBypass)
-            continue;
-        readParam (i);
-    }
-    if (first)
-    {
-        if (xml.hasAttribute ("lastdir"))
-            lastDir.setValue (xml.getStringAttribute ("lastdir"));
-        outLock = xml.getIntAttribute ("outlock", 0) != 0;
-    }
+    const auto head = headFromDocument (xml, readModelHead(), first);
+    const auto values = parameterValuesFrom (xml, first);
+    applyHeadAtomics (head);
+    applyHeadModel (head);
 
-    fxOrderChanged (xml.getStringAttribute ("fxorder", "TB:1 2 3 4 5 6 7"));
-    fxPresetName = xml.getStringAttribute ("fxpresetname");
+    // The pattern selector first, so the step values land in the pattern it names.
+    setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        if (i != Vandra_ParamProfile::idxPatternSnap && ! std::isnan (values[(size_t) i]))
+            setValueToValueTree (i, values[(size_t) i]);
 
     if (engine != nullptr)
     {
@@ -304,7 +512,6 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     setNewTransaction();
     firstLoad = false;
     stateLoading = false;
-    hostReadsEveryValue();
 
     if (samplePath.toString().isNotEmpty())
     {
@@ -313,60 +520,287 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
             engine->expectSampleLoad();
         requestTimer (timerCheckSampleFile, 10);
     }
+    publishState();
 }
 
+//==============================================================================
+void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xml)
+{
+    if (! xml.getTagName().equalsIgnoreCase (stateTag))
+        return;
+
+    ++offThreadLoadsInFlight;
+    const auto serial = ++offThreadLoads;
+    auto rewritesBefore = getPatternRewrites();
+    // Switches that start from here on find the loaded pattern already chosen.
+    targetPattern = juce::jlimit (0, StepData::numPatterns - 1,
+                                  (int) readNumber (xml, "ptrn_snap", (double) paramProfile.getDefVal (Vandra_ParamProfile::idxPatternSnap)));
+    const auto base = published.load();
+
+    // What changes made before the load left waiting is dropped: the load wins. Timers already started are
+    // stopped by the message thread when it finishes the load, before anything else it does with the model.
+    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply, timerPresetTweaked,
+                     timerUndoTransaction })
+        dropParkedTimer (id);
+    midiPatternPending = false;
+    patternIndexToPublish = -1;
+    if (engine != nullptr)
+        engine->trigSeq.discardDeferredWrites();
+
+    const bool first = firstLoad.exchange (false);
+    auto handed = std::make_unique<HandedOverLoad>();
+    handed->head = headFromDocument (xml, base != nullptr ? base->head : readModelHead(), first);
+    const auto values = parameterValuesFrom (xml, first);
+    applyHeadAtomics (handed->head);
+
+    // The parameters, here and now, so the host reads the loaded values straight after the call. A JUCE
+    // wrapper tells the host nothing of changes made inside its state call.
+    //
+    // A switch the message thread was running when the load began may be telling the host a step value, and a
+    // parameter holds its listeners' lock for that time: a host that holds its own lock across this call and
+    // takes it in its callback would never let either go. The switch stops at its next value (it sees the
+    // load), and the values it may still be writing are set here without their listeners; the engine takes
+    // them directly, the value tree and the editor when the message thread finishes the load.
+    const bool switchRunning = (rewritesBefore & 1u) != 0;
+    std::vector<bool> quiet ((size_t) Vandra_ParamProfile::numParams, false);
+    if (switchRunning)
+        for (const auto& [index, value] : valuesShowing (0, [] (const juce::String&) { return juce::String ("0"); }))
+            quiet[(size_t) index] = true;
+
+    loadingHere = this;
+    auto setParameter = [&] (int index, float value) {
+        auto* param = getParameterAt (index);
+        if (param == nullptr || ! std::isfinite (value))
+            return;
+        const auto normalised = normalisedFor (*param, value);
+        if (! quiet[(size_t) index])
+        {
+            param->setValueNotifyingHost (normalised);
+            return;
+        }
+        param->setValue (normalised);
+        parameterChanged (param->paramID, param->convertFrom0to1 (normalised));
+    };
+    const int pattern = juce::jlimit (0, StepData::numPatterns - 1, (int) values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
+    setParameter (Vandra_ParamProfile::idxPatternSnap, values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        if (i != Vandra_ParamProfile::idxPatternSnap)
+            setParameter (i, values[(size_t) i]);
+    // The message thread may have written a value meanwhile: the switch it had begun, or the value-tree
+    // state's flush of a value from before the load. Those are written over again.
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        bool rewritten = false;
+        for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        {
+            auto* param = getParameterAt (i);
+            const auto wanted = values[(size_t) i];
+            if (param != nullptr && std::isfinite (wanted) && param->getValue() != normalisedFor (*param, wanted))
+            {
+                setParameter (i, wanted);
+                rewritten = true;
+            }
+        }
+        if (! rewritten && ! switchRunning && getPatternRewrites() == rewritesBefore)
+            break;
+        rewritesBefore = getPatternRewrites();
+    }
+
+    // The patterns play at once; their trees go to the message thread.
+    std::array<juce::ValueTree, StepData::numPatterns> trees;
+    std::array<std::unique_ptr<juce::XmlElement>, StepData::numPatterns> children;
+    for (int k = 0; k < StepData::numPatterns && k < xml.getNumChildElements(); ++k)
+        trees[(size_t) k] = juce::ValueTree::fromXml (*xml.getChildElement (k));
+    if (engine != nullptr)
+    {
+        // The patterns the state holds win over the step values written just now, as in a load on the
+        // message thread; a pattern it lacks keeps them.
+        for (int k = 0; k < StepData::numPatterns; ++k)
+            if (trees[(size_t) k].isValid())
+                engine->trigSeq.discardDeferredTreeWrites (k);
+        engine->loadPatternValues (trees);
+        for (int k = 0; k < StepData::numPatterns; ++k)
+            if (trees[(size_t) k].isValid())
+                children[(size_t) k] = trees[(size_t) k].createXml();
+        engine->trigSeq.handOverPatternTrees (std::move (trees));
+    }
+    currentSnapshot = pattern;
+    targetPattern = pattern;
+    loadingHere = nullptr;
+
+
+    if (handed->head.samplePath.isNotEmpty())
+    {
+        if (engine != nullptr)
+            engine->expectSampleLoad();
+        requestTimer (timerCheckSampleFile, 10);
+    }
+
+    // The loaded state is what a save now writes.
+    auto copy = std::make_shared<Published>();
+    auto state = base != nullptr ? std::make_shared<juce::XmlElement> (*base->state) : std::make_shared<juce::XmlElement> (stateTag);
+    writeHead (*state, handed->head);
+    state->setAttribute ("lastdir", handed->head.lastDir);
+    for (int k = 0; k < StepData::numPatterns; ++k)
+        if (children[(size_t) k] != nullptr)
+            if (auto* old = state->getChildElement (k))
+                state->replaceChildElement (old, children[(size_t) k].release());
+    copy->changes = parameterChangeCounts();
+    writeParameters (*state, currentParameterValues(), pattern);
+    copy->state = std::move (state);
+    copy->head = handed->head;
+    copy->loadSerial = serial;
+    copy->treeEdits = base != nullptr ? base->treeEdits : 0;
+    storePublished (std::move (copy));
+
+    delete handedOverLoad.exchange (handed.release());
+    --offThreadLoadsInFlight;
+}
+
+bool VandraAudioProcessor::applyHandedOverLoad()
+{
+    std::unique_ptr<HandedOverLoad> handed (handedOverLoad.exchange (nullptr));
+    if (handed == nullptr)
+        return false;
+
+    if (engine != nullptr)
+        engine->trigSeq.adoptHandedOverPatternTrees();
+    // An edited mark or undo step of changes made before the load is dropped. A waiting pattern switch is not:
+    // it finds the loaded pattern shown, unless the host chose another since.
+    for (auto id : { timerPresetTweaked, timerUndoTransaction })
+        if (isTimerRunning (id))
+            cancelTimer (id);
+
+    // What this does to the parameters switches nothing; a host's change made meanwhile on its own thread does.
+    loadingHere = this;
+    applyHeadModel (handed->head);
+    syncParameterTreeToParameters();
+    // The host replaced the whole state: edits made before it are not undone into it.
+    undoManager.clearUndoHistory();
+    loadingHere = nullptr;
+
+    publishState();
+    return true;
+}
+
+void VandraAudioProcessor::dropHandedOverLoad() { delete handedOverLoad.exchange (nullptr); }
+
+void VandraAudioProcessor::syncParameterTreeToParameters()
+{
+    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        if (auto* param = getParameterAt (i))
+            if (auto child = valueTreeState.state.getChildWithProperty ("id", param->paramID); child.isValid())
+                child.setProperty ("value", param->convertFrom0to1 (param->getValue()), nullptr);
+}
+
+//==============================================================================
+void VandraAudioProcessor::publishState (bool onlyIfChanged)
+{
+    if (! paramsReady.load() || offThreadLoadsInFlight.load() > 0)
+        return;
+    const auto serial = offThreadLoads.load();
+    applyHandedOverLoad();
+
+    auto head = readModelHead();
+    const auto edits = engine != nullptr ? engine->stepData.getTreeEdits() : 0u;
+    if (onlyIfChanged)
+        if (const auto last = published.load(); last != nullptr && last->head == head && last->treeEdits == edits)
+            return;
+
+    auto copy = std::make_shared<Published>();
+    copy->changes = parameterChangeCounts();
+    auto state = std::make_shared<juce::XmlElement> (stateTag);
+    saveStateToXML (*state);
+    copy->state = std::move (state);
+    copy->head = std::move (head);
+    copy->loadSerial = serial;
+    copy->treeEdits = edits;
+    storePublished (std::move (copy));
+}
+
+void VandraAudioProcessor::storePublished (std::shared_ptr<const Published> copy)
+{
+    // A copy made before a host-thread load began never replaces the one that load published.
+    auto current = published.load();
+    while (current == nullptr || current->loadSerial <= copy->loadSerial)
+        if (published.compare_exchange_weak (current, copy))
+            return;
+}
+
+//==============================================================================
 void VandraAudioProcessor::settleWaitingPatternSwitch()
 {
     // A MIDI choice first writes the pattern parameter and starts the switch; a paste re-applies last.
     for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
         runTimerNowIfWaiting (id);
-    // A host value that arrived after a switch told the host otherwise: the host reads what the state holds.
-    reportChangedSinceSwitch();
 }
 
-std::vector<std::pair<int, float>> VandraAudioProcessor::valuesAfterWaitingPatternSwitch() const
+void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destData)
 {
-    if (! isTimerWaiting (timerMidiPatternWrite) && ! isTimerWaiting (timerSnapshotSwitch)
-        && ! isTimerWaiting (timerSnapshotReapply) && ! midiPatternPending.load())
-        return {};
+    const auto copy = published.load();
+    if (copy == nullptr)
+        return;
+    juce::XmlElement xml (*copy->state);
 
-    // The pattern those timers will show, as they choose it.
-    float named = 0.0f;
-    getValueFromValueTree (named, Vandra_ParamProfile::idxPatternSnap);
-    const auto target = targetPattern.load();
-    auto values = valuesShowingPattern (target >= 0 ? target : (int) named);
-    // As a save reads them back from the parameters.
-    for (auto& [index, value] : values)
-        if (auto* param = getParameterAt (index))
-            value = param->convertFrom0to1 (param->convertTo0to1 (value));
-    return values;
-}
+    // The parameters as they are now; while the message thread loads a state or undoes a step meanwhile, the
+    // copy, which it published whole, is written as it is. A step the host changed since the copy was made goes
+    // into the pattern it was written to, when that is sure: the pattern the parameters show, no switch
+    // waiting or running.
+    const auto stateBefore = getStateRewrites(), patternsBefore = getPatternRewrites();
+    const auto values = currentParameterValues();
+    const auto changes = parameterChangeCounts();
+    const int pattern = chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
+    const int shown = getShownPattern();
+    const auto stateAfter = getStateRewrites(), patternsAfter = getPatternRewrites();
+    if ((stateBefore & 1u) != 0 || stateBefore != stateAfter)
+    {
+        copyXmlToBinary (xml, destData);
+        return;
+    }
 
-void VandraAudioProcessor::writeStateTo (juce::MemoryBlock& destData, bool switchStillWaiting)
-{
-    juce::XmlElement xml (stateTag);
-    saveStateToXML (xml);
-    // A switch the message thread could not run yet is written as it will leave the parameters, so the state
-    // holds one pattern's index and steps, and what the host reads once it has run.
-    if (switchStillWaiting)
-        for (const auto& [index, value] : valuesAfterWaitingPatternSwitch())
-            xml.setAttribute (getParamIdAt (index), (double) value);
+    const bool stepsSure = (patternsBefore & 1u) == 0 && patternsBefore == patternsAfter && shown == pattern;
+    const juce::SharedResourcePointer<Vandra_ParamMaps> maps;
+    auto patch = [&] (int childIndex, int index) {
+        auto* child = xml.getChildElement (childIndex);
+        if (child == nullptr || (size_t) index >= changes.size() || (size_t) index >= copy->changes.size()
+            || changes[(size_t) index] == copy->changes[(size_t) index])
+            return;
+        const auto& id = getParamIdAt (index);
+        if (const auto v = Vandra_TrigSeq::treeValueFor (maps->indexOf (id), values[(size_t) index]); ! v.isVoid())
+            child->setAttribute (id, v.toString());
+    };
+    if (stepsSure)
+    {
+        const auto& ids = snapshotParams->idList;
+        for (int entry = 0; entry <= SnapshotParams::idxSeqSpeed && entry < ids.size(); ++entry)
+            patch (pattern, getParamIndexOf (ids[entry]));
+    }
+    // The groove and accent amounts are always pattern 1's.
+    for (auto* id : { "groove_amt", "acc_amt" })
+        patch (0, getParamIndexOf (id));
+    writeParameters (xml, values, pattern);
     copyXmlToBinary (xml, destData);
 }
 
 void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // Written while audio runs: a host's auto-save must not drop audio.
-    //
+    if (! isMessageThread())
+    {
+        const auto serial = serialiseStateCall();
+        writeStateOffMessageThread (destData);
+        return;
+    }
+
     // A pattern switch still waiting for its timer would rewrite the step parameters just after the save, so
-    // the host would read values the state does not hold. Where the message thread can run, the switch is
-    // applied there first, where its parameter changes reach the host at once. The state is then written on
-    // the calling thread while the message thread stays parked (VxModelAccess), so nothing changes the model
-    // meanwhile; a message thread held by the host leaves the switch to later and the state is written as the
-    // switch will leave it.
-    const auto serial = serialiseStateCall();
-    const VxModelAccess access ([this] { settleWaitingPatternSwitch(); });
-    writeStateTo (destData, ! access.ranOnMessageThread());
+    // the host would read values the state does not hold: it is applied first, here, where its parameter
+    // changes reach the host at once.
+    applyHandedOverLoad();
+    settleWaitingPatternSwitch();
+    tellHostValuesItMissed();
+    juce::XmlElement xml (stateTag);
+    saveStateToXML (xml);
+    copyXmlToBinary (xml, destData);
 }
 
 void VandraAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -376,22 +810,25 @@ void VandraAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (xml == nullptr)
         return;
 
-    // Applied on the calling thread while the message thread is parked or held, so the load is whole when
-    // this returns and nothing of it runs later but the timers it starts.
-    const auto serial = serialiseStateCall();
-    const VxModelAccess access;
-    suspendProcessing (true);
-    loadStateFromXML (xml.get());
-    suspendProcessing (false);
+    if (! isMessageThread())
+    {
+        const auto serial = serialiseStateCall();
+        suspendProcessing (true);
+        loadStateOffMessageThread (*xml);
+        suspendProcessing (false);
+    }
+    else
+    {
+        suspendProcessing (true);
+        loadStateFromXML (xml.get());
+        suspendProcessing (false);
+    }
     requestTimer (timerGuiRefresh, 250);
 }
 
 std::unique_lock<std::mutex> VandraAudioProcessor::serialiseStateCall()
 {
-    // Host threads take turns; the message thread never waits here (a caller may be waiting for it).
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        return {};
+    // Host threads take turns; the message thread never takes this.
     return std::unique_lock<std::mutex> (stateCallMutex);
 }
 

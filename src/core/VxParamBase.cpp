@@ -4,7 +4,11 @@
 VxValueTreeHandler::VxValueTreeHandler (juce::AudioProcessor& processor)
     : valueTreeState (processor, &undoManager)
 {
+    // Its timer (a private base) would walk the parameters while they are being added on the host's thread.
+    ((juce::Timer&) valueTreeState).stopTimer();
 }
+
+void VxValueTreeHandler::startParameterTreeFlush() { ((juce::Timer&) valueTreeState).startTimerHz (10); }
 
 VxValueTreeHandler::~VxValueTreeHandler() = default;
 
@@ -99,6 +103,7 @@ void VxParamBase::makeMyParamState()
                                                                            def, attributes));
         valueTreeState.addParameterListener (id, this);
         indexToId.add (id);
+        idToIndex.set (id, i);
         parameterChanged (id, def);
     }
 
@@ -137,6 +142,7 @@ void VxParamBase::makeMyParamState()
 void VxParamBase::initializeAllParamValues()
 {
     const juce::ScopedLock sl (handlerLock);
+    const ScopedModelRewrite rewrite (*this, true);
     // The reset is its own undo step.
     undoManager.beginNewTransaction();
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
@@ -149,12 +155,14 @@ void VxParamBase::setNewTransaction() { undoManager.beginNewTransaction(); }
 
 void VxParamBase::undo()
 {
+    const ScopedModelRewrite rewrite (*this, true);
     if (undoManager.canUndo())
         undoManager.undo();
 }
 
 void VxParamBase::redo()
 {
+    const ScopedModelRewrite rewrite (*this, true);
     if (undoManager.canRedo())
         undoManager.redo();
 }
@@ -202,6 +210,8 @@ bool VxParamBase::isTimerWaiting (int id) const
 {
     return juce::isPositiveAndBelow (id, numTimerIds) && (deferredTimers.isParked (id) || isTimerRunning (id));
 }
+
+void VxParamBase::dropParkedTimer (int id) { deferredTimers.dropParked (id); }
 
 void VxParamBase::cancelTimer (int id)
 {

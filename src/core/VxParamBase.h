@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
+#include <functional>
 #include <utility>
 #include <vector>
 #include <atomic>
@@ -29,7 +30,13 @@ public:
     void getRawValueFromValueTree (float& out, int index) const;
 
     const juce::String& getParamIdAt (int index) const { return indexToId.getReference (index); }
+    // Any thread, without allocating; -1 for an unknown id.
+    int getParamIndexOf (const juce::String& id) const { return idToIndex.contains (id) ? idToIndex[id] : -1; }
     juce::RangedAudioParameter* getParameterAt (int index) const;
+
+    // The value-tree state flushes parameters into its tree on a message-thread timer, which it starts at once;
+    // it waits until the parameters and the tree are complete.
+    void startParameterTreeFlush();
 
     // Declared first so it is destroyed last, after the value-tree state and its listeners.
     std::unique_ptr<Vandra_MainEngine> engine;
@@ -40,6 +47,7 @@ protected:
     Vandra_ParamProfile paramProfile;
     std::atomic<bool> paramsReady { false };
     juce::StringArray indexToId;
+    juce::HashMap<juce::String, int> idToIndex;
     juce::CriticalSection handlerLock;
 
     JUCE_DECLARE_NON_COPYABLE (VxValueTreeHandler)
@@ -115,14 +123,30 @@ public:
     // Any thread: numbered timer `id` is running or asked for.
     bool isTimerWaiting (int id) const;
 
-    // Message thread. A pattern switch tells the host the steps it shows. A host that hands its values over
-    // from a queue can still deliver, after the switch, a value it queued before it (or one it echoes back from
-    // before its last load), and the plug-in never tells the host a value that came from the host. This tells
-    // the host again every value a switch wrote that differs from what the host was last known to hold, so
-    // what the host reads is what the plug-in (and its state) holds.
-    void reportChangedSinceSwitch();
-    // A load: the host reads every value again after it.
-    void hostReadsEveryValue();
+    // A host that queues its values can hand over a value it set before a pattern switch told it the stored
+    // one, just after the switch: the plug-in then holds the host's value while the host reads the switch's.
+    // Any thread, for every parameter change: notes such a value (one that differs from what a switch told
+    // the host for that parameter moments before).
+    void noteHostValueAfterSwitch (int index, float normalised) noexcept;
+    // Message thread: tells the host again, once, each value noted so (the host then reads what the plug-in
+    // holds). Nothing else is ever told again.
+    void tellHostValuesItMissed();
+
+    // Any thread: drops a request for numbered timer `id` still waiting for the poll (a running timer is
+    // stopped by the message thread).
+    void dropParkedTimer (int id);
+
+    // Count rewrites on the message thread, odd while one runs: of the pattern parameters (a pattern switch, and
+    // everything below) and of the whole state (a load, an undo step, a reset). A reader on another thread that
+    // sees the same even count before and after reading the parameters read them whole.
+    juce::uint32 getPatternRewrites() const noexcept { return patternRewrites.load(); }
+    juce::uint32 getStateRewrites() const noexcept { return stateRewrites.load(); }
+    // The pattern whose stored steps the step parameters show.
+    int getShownPattern() const noexcept
+    {
+        const int shown = currentSnapshot.load();
+        return shown >= 0 ? shown : (int) paramProfile.getDefVal (Vandra_ParamProfile::idxPatternSnap);
+    }
 
     juce::String sampleFolder;
     juce::Value lastDir { juce::var (juce::String()) };
@@ -154,7 +178,43 @@ protected:
                                                            "rot_pitch", "rot_prob", "rot_atk", "rot_gate", "rot_lev" };
     static constexpr std::array<int, 11> rotKindBases { 0, 16, 32, 48, 64, 80, 96, 112, 128, 144, 160 };
     juce::CriticalSection snapshotLock;
-    int currentSnapshot = -1;
+    // Written by the message thread (and by a state load on a host thread); read on any thread.
+    std::atomic<int> currentSnapshot { -1 };
+
+    // Marks a rewrite of the pattern parameters, or of the whole state, for its length (message thread).
+    class ScopedModelRewrite
+    {
+    public:
+        ScopedModelRewrite (VxParamBase& o, bool wholeState) : owner (o), whole (wholeState)
+        {
+            ++owner.patternRewrites;
+            if (whole)
+                ++owner.stateRewrites;
+        }
+        ~ScopedModelRewrite()
+        {
+            if (whole)
+                ++owner.stateRewrites;
+            ++owner.patternRewrites;
+        }
+
+    private:
+        VxParamBase& owner;
+        const bool whole;
+        JUCE_DECLARE_NON_COPYABLE (ScopedModelRewrite)
+    };
+    std::atomic<juce::uint32> patternRewrites { 0 }, stateRewrites { 0 };
+    // State loads on other threads, begun and still running (each counted as running first, then as begun): a
+    // switch that sees one running, or the count of those begun change, stops, as the load wins.
+    std::atomic<juce::uint32> offThreadLoads { 0 };
+
+    // What each pattern switch told the host, and when (0: nothing lately); values to tell the host again.
+    static constexpr juce::uint32 reorderWindowMs = 400;
+    std::array<std::atomic<juce::uint32>, Vandra_ParamProfile::numParams> switchToldAt {};
+    std::array<std::atomic<float>, Vandra_ParamProfile::numParams> switchTold {};
+    std::array<std::atomic<bool>, Vandra_ParamProfile::numParams> hostMissed {};
+    std::atomic<bool> anyHostMissed { false };
+    std::atomic<int> offThreadLoadsInFlight { 0 };
 
 private:
     class SnapshotSwitchAction;
@@ -165,15 +225,14 @@ protected:
     // The parameter values (by index) showing stored pattern `pattern` gives them, the selection first, as
     // the parameters will hold them. Empty for a pattern out of range.
     std::vector<std::pair<int, float>> valuesShowingPattern (int pattern) const;
+    // The same from a stored pattern read through `stored` (the text of a property; none: only the selection).
+    using StoredValue = std::function<juce::String (const juce::String& id)>;
+    std::vector<std::pair<int, float>> valuesShowing (int pattern, const StoredValue& stored) const;
 private:
     void setValueWithoutUndo (int index, float value);
     void readStepLocks();
     int toolStepCount() const;
     void randomiseOrReset (int firstTarget, int lastTarget, bool useKeys, int mode);
-    // What the host was last known to hold, by parameter index (normalised), and which of them a switch wrote
-    // since the last load: only those can have reached the plug-in out of the host's order.
-    std::vector<float> hostHolds;
-    std::vector<bool> switchWrote;
     int patternLoadDepth = 0;
     int patternLoadFrom = 0;
     std::array<juce::ValueTree, 24> patternsBeforeLoad;

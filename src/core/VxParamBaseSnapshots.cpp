@@ -21,6 +21,9 @@ juce::String switchDescription (int pattern)
     return "Pattern " + juce::String (pattern + 1);
 }
 
+// Set while a switch writes a value on this thread: that change is the switch's own.
+thread_local bool switchWriting = false;
+
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -115,7 +118,7 @@ void VxParamBase::changeSnapshot (int pattern, bool force)
         return;
     }
 
-    const int from = currentSnapshot >= 0 ? currentSnapshot : (int) paramProfile.getDefVal (Vandra_ParamProfile::idxPatternSnap);
+    const int from = getShownPattern();
     currentSnapshot = pattern;
     if (engine == nullptr)
         return;
@@ -146,14 +149,32 @@ void VxParamBase::showStoredPattern (int pattern)
         return;
 
     const juce::ScopedLock sl (snapshotLock);
+    const ScopedModelRewrite rewrite (*this, false);
     currentSnapshot = pattern;
 
-    // Selected first, so the copied values land in the pattern they came from.
+    // Selected first, so the copied values land in the pattern they came from. A state load begun meanwhile on
+    // another thread wins: the switch stops.
+    const auto loads = offThreadLoads.load();
+    const bool loadRunning = offThreadLoadsInFlight.load() > 0;
     for (const auto& [index, value] : valuesShowingPattern (pattern))
+    {
+        if (loadRunning || offThreadLoads.load() != loads)
+            break;
         setValueWithoutUndo (index, value);
+    }
 }
 
 std::vector<std::pair<int, float>> VxParamBase::valuesShowingPattern (int pattern) const
+{
+    if (engine == nullptr)
+        return valuesShowing (pattern, nullptr);
+    const auto tree = engine->getSnapTree (pattern);
+    if (! tree.isValid())
+        return valuesShowing (pattern, nullptr);
+    return valuesShowing (pattern, [&tree] (const juce::String& id) { return tree.getProperty (juce::Identifier (id)).toString(); });
+}
+
+std::vector<std::pair<int, float>> VxParamBase::valuesShowing (int pattern, const StoredValue& stored) const
 {
     std::vector<std::pair<int, float>> values;
     if (! juce::isPositiveAndBelow (pattern, numPatterns))
@@ -166,10 +187,7 @@ std::vector<std::pair<int, float>> VxParamBase::valuesShowingPattern (int patter
     };
     add (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
 
-    if (engine == nullptr)
-        return values;
-    const auto tree = engine->getSnapTree (pattern);
-    if (! tree.isValid())
+    if (stored == nullptr)
         return values;
 
     const auto& ids = snapshotParams->idList;
@@ -180,7 +198,7 @@ std::vector<std::pair<int, float>> VxParamBase::valuesShowingPattern (int patter
             continue;
 
         // A missing property reads as 0; a damaged one as the parameter's default.
-        auto value = tree.getProperty (juce::Identifier (ids[entry])).toString().getFloatValue();
+        auto value = stored (ids[entry]).getFloatValue();
         if (std::isnan (value))
             value = snapshotParams->defaultList[(size_t) entry];
         add (index, value);
@@ -199,46 +217,56 @@ void VxParamBase::setValueWithoutUndo (int index, float legal)
         return;
 
     const auto before = param->getValue();
+    switchWriting = true;
     child.setProperty ("value", legal, nullptr);
 
     // The tree may already hold the value while the parameter (moved by the host) does not.
     if (param->convertFrom0to1 (param->getValue()) != legal)
         child.sendPropertyChangeMessage ("value");
+    switchWriting = false;
 
-    // On the message thread a change reaches the host at once.
-    if (onMessageThread() && (size_t) index < hostHolds.size())
+    // A changed value reached the host at once (this is the message thread).
+    if (param->getValue() != before && (size_t) index < switchToldAt.size())
     {
-        switchWrote[(size_t) index] = true;
-        if (param->getValue() != before)
-            hostHolds[(size_t) index] = param->getValue();
+        switchTold[(size_t) index] = param->getValue();
+        switchToldAt[(size_t) index] = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
     }
 }
 
-void VxParamBase::reportChangedSinceSwitch()
+void VxParamBase::noteHostValueAfterSwitch (int index, float normalised) noexcept
 {
-    for (size_t index = 0; index < hostHolds.size(); ++index)
+    if (switchWriting || ! juce::isPositiveAndBelow (index, (int) switchToldAt.size()))
+        return;
+    const auto told = switchToldAt[(size_t) index].load (std::memory_order_relaxed);
+    if (told == 0)
+        return;
+    if (juce::Time::getMillisecondCounter() - told > reorderWindowMs)
     {
-        auto* param = getParameterAt ((int) index);
-        const auto held = hostHolds[index];
-        if (param == nullptr || ! switchWrote[index])
-            continue;
-        const auto now = param->getValue();
-        if (now == held)
-            continue;
-        // The value is unchanged for the plug-in (its listeners are not called again); only the host hears it.
-        param->setValueNotifyingHost (now);
-        hostHolds[index] = now;
+        switchToldAt[(size_t) index].store (0, std::memory_order_relaxed);
+        return;
+    }
+    if (normalised != switchTold[(size_t) index].load (std::memory_order_relaxed))
+    {
+        hostMissed[(size_t) index] = true;
+        anyHostMissed = true;
     }
 }
 
-void VxParamBase::hostReadsEveryValue()
+void VxParamBase::tellHostValuesItMissed()
 {
-    hostHolds.assign ((size_t) indexToId.size(), 0.0f);
-    switchWrote.assign (hostHolds.size(), false);
-    for (size_t index = 0; index < hostHolds.size(); ++index)
+    if (! anyHostMissed.exchange (false))
+        return;
+    for (size_t index = 0; index < hostMissed.size(); ++index)
+    {
+        if (! hostMissed[index].exchange (false))
+            continue;
+        switchToldAt[index] = 0;
+        // Unchanged for the plug-in (its listeners see the value it has); the host hears it.
         if (auto* param = getParameterAt ((int) index))
-            hostHolds[index] = param->getValue();
+            param->setValueNotifyingHost (param->getValue());
+    }
 }
+
 
 
 void VxParamBase::copyPasteSnapshot (int from, int to)
@@ -256,7 +284,8 @@ void VxParamBase::beginPatternStoreLoad()
 
     float selected = 0.0f;
     getValueFromValueTree (selected, Vandra_ParamProfile::idxPatternSnap);
-    patternLoadFrom = currentSnapshot >= 0 ? currentSnapshot : (int) selected;
+    const int shown = currentSnapshot.load();
+    patternLoadFrom = shown >= 0 ? shown : (int) selected;
 
     for (int k = 0; k < numPatterns; ++k)
         patternsBeforeLoad[(size_t) k] = engine->getSnapTree (k).createCopy();

@@ -94,14 +94,15 @@ SampleLoader::Result SampleLoader::load()
     // Sound that decays into silence passes through denormal values; without flushing them the onset
     // detection runs several times slower.
     juce::ScopedNoDenormals noDenormals;
-    rebuildRequest = false;
 
     // One buffer, shared with the engine's sound rather than copied into it.
     auto decoded = std::make_shared<juce::AudioBuffer<float>>();
     const auto result = decodeFile (formatManager, file, loaderSpec.sampleRate, *decoded, 1);
 
+    // A refused file leaves a rebuild asked for by an earlier good load in place: that sample still gets its voices.
     if (result != Result::loaded)
         return result;
+    rebuildRequest = false;
 
     const int length = decoded->getNumSamples() - 1;
     juce::dsp::AudioBlock<float> view = juce::dsp::AudioBlock<float> (*decoded).getSubBlock (0, (size_t) length);

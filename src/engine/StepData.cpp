@@ -70,8 +70,25 @@ void StepData::loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree)
     if (! juce::isPositiveAndBelow (pattern, numPatterns))
         return;
 
+    patterns[(size_t) pattern].tree = tree;
+    noteTreeEdit();
+    loadValuesFromValueTree (pattern, tree);
+}
+
+void StepData::adoptTree (int pattern, const juce::ValueTree& tree)
+{
+    if (! juce::isPositiveAndBelow (pattern, numPatterns))
+        return;
+    patterns[(size_t) pattern].tree = tree;
+    noteTreeEdit();
+}
+
+void StepData::loadValuesFromValueTree (int pattern, juce::ValueTree& tree)
+{
+    if (! juce::isPositiveAndBelow (pattern, numPatterns))
+        return;
+
     auto& p = patterns[(size_t) pattern];
-    p.tree = tree;
 
     p.direction = readInt (tree, "seq_dir", dirRange);
     p.startStep = readInt (tree, "seq_strt", startRange);
@@ -103,6 +120,7 @@ void StepData::copyPasteSnapshot (int from, int to)
         return;
 
     const juce::ScopedLock sl (lock);
+    noteTreeEdit();
     auto& dst = patterns[(size_t) to];
     // Pattern 0's groove amount, accent amount and speed are the global ones the engine plays and their
     // parameters show: a paste onto it keeps them.

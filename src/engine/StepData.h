@@ -52,6 +52,16 @@ public:
     // Message thread: the record's tree becomes `tree` itself; every value is read from it, clamped to its
     // parameter's range (NaN gives the default) and stored, attack and gate through their curves.
     void loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree);
+    // Any thread, with a tree no other thread uses: its values are cleaned as above and stored for the audio
+    // thread; the record keeps its own tree (the message thread takes the new one over later).
+    void loadValuesFromValueTree (int pattern, juce::ValueTree& tree);
+    // Message thread: the record's tree becomes `tree`, whose values loadValuesFromValueTree already stored
+    // (values written since then are kept).
+    void adoptTree (int pattern, const juce::ValueTree& tree);
+
+    // Counts changes of the pattern trees (message thread), so a copy of them is made again only when needed.
+    void noteTreeEdit() noexcept { treeEdits.fetch_add (1, std::memory_order_relaxed); }
+    juce::uint32 getTreeEdits() const noexcept { return treeEdits.load (std::memory_order_relaxed); }
 
     // Message thread, under the store's lock: pattern `to` becomes a copy of `from` with its own tree.
     void copyPasteSnapshot (int from, int to);
@@ -88,6 +98,11 @@ public:
 
     std::atomic<int> currentPattern { 0 };
     juce::CriticalSection lock;
+
+private:
+    std::atomic<juce::uint32> treeEdits { 0 };
+
+public:
 
 private:
     std::array<VxRelaxed<double>, numSlices + 1> slicePositions;

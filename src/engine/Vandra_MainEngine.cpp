@@ -82,14 +82,15 @@ bool Vandra_MainEngine::setNewSample (juce::File& file)
         return false;
     }
 
-    // A refused or unreadable file changes nothing: the sample that played goes on playing.
-    loadPending = true;
+    // A refused or unreadable file changes nothing: the sample that played goes on playing, and a good load
+    // still waiting for its voices keeps waiting for them.
+    const bool earlierLoadPending = loadPending.exchange (true);
     const auto previous = loader.getFile();
     loader.setFile (file);
     if (loader.load() != SampleLoader::Result::loaded)
     {
         loader.setFile (previous);
-        loadPending = false;
+        loadPending = earlierLoadPending;
         return false;
     }
     sampleFile = file;
@@ -441,8 +442,18 @@ juce::ValueTree Vandra_MainEngine::getSnapTree (int pattern)
 
 void Vandra_MainEngine::loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree)
 {
-    if (juce::isPositiveAndBelow (pattern, StepData::numPatterns))
-        stepData.loadSnapStateFromValueTree (pattern, tree);
+    if (! juce::isPositiveAndBelow (pattern, StepData::numPatterns))
+        return;
+    // An earlier load from another thread lands first, so it never replaces this one.
+    trigSeq.adoptHandedOverPatternTrees();
+    stepData.loadSnapStateFromValueTree (pattern, tree);
+}
+
+void Vandra_MainEngine::loadPatternValues (std::array<juce::ValueTree, StepData::numPatterns>& trees)
+{
+    for (int k = 0; k < StepData::numPatterns; ++k)
+        if (auto& tree = trees[(size_t) k]; tree.isValid())
+            stepData.loadValuesFromValueTree (k, tree);
 }
 
 void Vandra_MainEngine::copyPasteSnapshot (int from, int to)

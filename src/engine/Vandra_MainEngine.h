@@ -54,6 +54,10 @@ public:
     juce::ValueTree getSnapTree (int pattern);
     // Loads a stored pattern tree into pattern 0..23; values are clamped to their ranges.
     void loadSnapStateFromValueTree (int pattern, juce::ValueTree& tree);
+    // Any thread, with trees no other thread uses: the patterns of a state loaded off the message thread play
+    // at once (invalid trees keep their pattern); their trees, cleaned, are then handed to the message thread
+    // (Vandra_TrigSeq::handOverPatternTrees).
+    void loadPatternValues (std::array<juce::ValueTree, StepData::numPatterns>& trees);
     void copyPasteSnapshot (int from, int to);
 
     bool isReady() const noexcept { return ready.load(); }

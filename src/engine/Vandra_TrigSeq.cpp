@@ -99,6 +99,7 @@ Vandra_TrigSeq::Vandra_TrigSeq (juce::Value& chainPos, StepData& s, SliceData& p
 Vandra_TrigSeq::~Vandra_TrigSeq()
 {
     publisher.stopPolling();
+    delete handedOverTrees.exchange (nullptr);
     patternIndex.removeListener (this);
     slicePointTree.removeListener (this);
 }
@@ -200,11 +201,13 @@ int Vandra_TrigSeq::getCurStepSize() const
 
 void Vandra_TrigSeq::getSnapTree (int pattern, juce::ValueTree& out)
 {
+    adoptHandedOverPatternTrees();
     out = store.getPattern (pattern).tree;
 }
 
 void Vandra_TrigSeq::copyPasteSnapshot (int from, int to)
 {
+    adoptHandedOverPatternTrees();
     store.copyPasteSnapshot (from, to);
 }
 
@@ -891,46 +894,50 @@ void Vandra_TrigSeq::writeTree (int pattern, int index, float value)
     anyPendingTree.store (true, std::memory_order_release);
 }
 
-void Vandra_TrigSeq::applyTreeWrite (int pattern, int index, float value)
+juce::var Vandra_TrigSeq::treeValueFor (int index, float value)
 {
     using M = Vandra_ParamMaps;
-    auto tree = store.getPattern (pattern).tree;
-    const juce::Identifier key (paramMaps->getId (index));
-
-    juce::var v;
+    if (index < 0)
+        return {};
     if (index < M::attack)
     {
         const int kind = (index / 16) * 16;
         if (kind == M::onOff)
-            v = value > 0.0f;
-        else
-        {
-            const int hi = kind == M::slice ? 35 : kind == M::subDiv ? 7 : kind == M::shape ? 51 : kind == M::reverse ? 1 : 96;
-            v = toInt (value, 0, hi);
-        }
+            return value > 0.0f;
+        const int hi = kind == M::slice ? 35 : kind == M::subDiv ? 7 : kind == M::shape ? 51 : kind == M::reverse ? 1 : 96;
+        return toInt (value, 0, hi);
     }
-    else if (index < M::grooveAmount)
+    if (index < M::grooveAmount)
     {
         const int kind = (index / 16) * 16;
-        v = toReal (value, 0.0, kind == M::volume ? 2.0 : 1.0);
+        return toReal (value, 0.0, kind == M::volume ? 2.0 : 1.0);
     }
-    else if (index == M::grooveAmount)
-        v = toReal (value, 0.0, 1.5);
-    else if (index == M::accentAmount)
-        v = toReal (value, 0.0, 1.0);
-    else if (index >= M::seqDir && index <= M::seqSpeed)
+    if (index == M::grooveAmount)
+        return toReal (value, 0.0, 1.5);
+    if (index == M::accentAmount)
+        return toReal (value, 0.0, 1.0);
+    if (index >= M::seqDir && index <= M::seqSpeed)
     {
         const int hi = index == M::seqDir ? 5 : index == M::seqSpeed ? 3 : 15;
-        v = toInt (value, 0, hi);
+        return toInt (value, 0, hi);
     }
-    else
-        return;
+    return {};
+}
 
-    tree.setProperty (key, v, nullptr);
+void Vandra_TrigSeq::applyTreeWrite (int pattern, int index, float value)
+{
+    const auto v = treeValueFor (index, value);
+    if (v.isVoid())
+        return;
+    adoptHandedOverPatternTrees();
+    auto tree = store.getPattern (pattern).tree;
+    tree.setProperty (juce::Identifier (paramMaps->getId (index)), v, nullptr);
+    store.noteTreeEdit();
 }
 
 void Vandra_TrigSeq::publishToMessageThread()
 {
+    adoptHandedOverPatternTrees();
     updateStepPositionValue();
     chainPosition = chainer.getPublished();
 
@@ -938,6 +945,12 @@ void Vandra_TrigSeq::publishToMessageThread()
     if (pending >= 0)
         patternIndex = pending;
 
+    applyDeferredTreeWrites();
+}
+
+void Vandra_TrigSeq::applyDeferredTreeWrites()
+{
+    adoptHandedOverPatternTrees();
     if (anyPendingTree.exchange (false, std::memory_order_acquire))
     {
         for (size_t i = 0; i < pendingTree.size(); ++i)
@@ -950,9 +963,40 @@ void Vandra_TrigSeq::publishToMessageThread()
     }
 }
 
+void Vandra_TrigSeq::handOverPatternTrees (std::array<juce::ValueTree, StepData::numPatterns>&& trees)
+{
+    auto handed = std::make_unique<HandedOverTrees>();
+    handed->trees = std::move (trees);
+    // A newer load replaces one the message thread has not taken yet.
+    delete handedOverTrees.exchange (handed.release(), std::memory_order_acq_rel);
+}
+
+void Vandra_TrigSeq::adoptHandedOverPatternTrees()
+{
+    std::unique_ptr<HandedOverTrees> handed (handedOverTrees.exchange (nullptr, std::memory_order_acq_rel));
+    if (handed == nullptr)
+        return;
+    for (int k = 0; k < StepData::numPatterns; ++k)
+        if (const auto& tree = handed->trees[(size_t) k]; tree.isValid())
+            store.adoptTree (k, tree);
+}
+
 void Vandra_TrigSeq::discardDeferredWrites()
 {
     pendingPatternIndex.store (-1, std::memory_order_relaxed);
+    discardDeferredTreeWrites();
+}
+
+void Vandra_TrigSeq::discardDeferredTreeWrites (int pattern)
+{
+    if (! juce::isPositiveAndBelow (pattern, StepData::numPatterns))
+        return;
+    for (int i = 0; i < Vandra_ParamMaps::numIds; ++i)
+        pendingTree[(size_t) (pattern * Vandra_ParamMaps::numIds + i)].store (0, std::memory_order_relaxed);
+}
+
+void Vandra_TrigSeq::discardDeferredTreeWrites()
+{
     anyPendingTree.store (false, std::memory_order_release);
     for (auto& p : pendingTree)
         p.store (0, std::memory_order_relaxed);

@@ -81,9 +81,31 @@ public:
     // Message thread: copies what the audio thread published into the Values and applies deferred tree
     // writes. A timer calls it; tests may call it directly.
     void publishToMessageThread();
-    // Message thread: drops the pattern choice and tree writes still waiting for publishToMessageThread
+    // Message thread: the tree writes made off the message thread, applied now.
+    void applyDeferredTreeWrites();
+    // While the processor around the engine is built (possibly on a host thread), the message thread leaves
+    // the engine's trees alone.
+    void pausePublishing() { publisher.stopPolling(); }
+    void resumePublishing() { publisher.startPolling(); }
+
+    // Any thread: drops the pattern choice and tree writes still waiting for publishToMessageThread
     // (a state load replaces everything they would write).
     void discardDeferredWrites();
+    // Any thread: drops only the tree writes, of every pattern or of one (a loaded pattern replaces what they
+    // would write).
+    void discardDeferredTreeWrites();
+    void discardDeferredTreeWrites (int pattern);
+
+    // Any thread: the 24 pattern trees of a state loaded off the message thread (the caller no longer uses
+    // them). Their values already play; the message thread makes them the store's trees before it next reads
+    // or writes one, and before any tree write that came after the load.
+    void handOverPatternTrees (std::array<juce::ValueTree, StepData::numPatterns>&& trees);
+    // Message thread: takes over trees handed over by a load, if any.
+    void adoptHandedOverPatternTrees();
+
+    // The value a pattern tree holds for parameter `index` (of the engine's map) set to `value`; void for
+    // parameters that no pattern holds.
+    static juce::var treeValueFor (int index, float value);
 
     // Where, inside the next block, a held step (holdStep) begins to hold: the clock starts no step from
     // this offset on. The engine sets it from the loop end before each block.
@@ -207,6 +229,11 @@ private:
     // Tree writes made off the message thread, one slot per pattern and parameter, latest value wins.
     std::array<std::atomic<juce::uint64>, StepData::numPatterns * Vandra_ParamMaps::numIds> pendingTree;
     std::atomic<bool> anyPendingTree { false };
+    struct HandedOverTrees
+    {
+        std::array<juce::ValueTree, StepData::numPatterns> trees;
+    };
+    std::atomic<HandedOverTrees*> handedOverTrees { nullptr };
 
     struct Publisher : public VxMessagePoll::Client
     {

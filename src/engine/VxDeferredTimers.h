@@ -61,6 +61,13 @@ public:
         timers.stopTimer (id);
     }
 
+    // Any thread: drops a parked request for `id` (a timer already started is the message thread's to stop).
+    void dropParked (int id) noexcept
+    {
+        if (juce::isPositiveAndBelow (id, maxIds))
+            pending[(size_t) id].interval = -1;
+    }
+
     // Drops every parked request and stops every numbered timer.
     void cancelAll()
     {

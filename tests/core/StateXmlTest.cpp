@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
-#include "core/VxModelAccess.h"
 #include "MessagePump.h"
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
@@ -58,11 +57,12 @@ TEST (StateXml, FreshStateHasEveryAttributeInOrder)
 TEST (StateXml, FirstLoadRestoresEverythingLaterLoadsKeepLockedOutput)
 {
     VandraAudioProcessor source;
+    source.setValueToValueTree (291, 4.0f);
+    pumpMessages (40); // the switch to pattern 5, which the step below then edits
     source.setValueToValueTree (80, 60.0f);
     source.setValueToValueTree (218, 0.8f);
     source.setValueToValueTree (286, 0.4f);
     source.setValueToValueTree (287, 7.0f);
-    source.setValueToValueTree (291, 4.0f);
     source.outLock = true;
     source.lastDir.setValue ("/tmp");
     source.presetName.setValue ("Breaks");
@@ -543,9 +543,9 @@ struct DistinctPatterns
 };
 } // namespace
 
-// A switch still waiting for the message thread when the host saves is applied before the state is written,
-// whether the host saves on the message thread or on its own thread while the message thread runs: the state
-// holds the new pattern's steps, the parameters show them at once, and nothing changes after the save.
+// A switch still waiting for the message thread when the host saves: the state holds the new pattern's index
+// and steps. A save on the message thread applies the switch first, so the parameters show them at once; a
+// save on a host thread leaves the switch to the message thread, which shows them soon after.
 TEST (StateXml, SaveAppliesAPatternSwitchStillWaiting)
 {
     struct Case
@@ -587,23 +587,23 @@ TEST (StateXml, SaveAppliesAPatternSwitchStillWaiting)
             const auto state = d.parse (saved);
             ASSERT_NE (state, nullptr) << c.name;
             EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), pattern) << c.name;
-            auto expectSteps = [&] (const char* when) {
+            auto expectSteps = [&] (const char* when, bool parametersToo) {
                 int wrong = 0;
                 for (int s = 0; s < 16; ++s)
                 {
                     const auto id = "grid_slicestep" + juce::String (s + 1);
                     const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s);
                     if ((state->getIntAttribute (id) != DistinctPatterns::sliceOf (pattern, s)
-                         || plain (p, index) != (float) DistinctPatterns::sliceOf (pattern, s))
+                         || (parametersToo && plain (p, index) != (float) DistinctPatterns::sliceOf (pattern, s)))
                         && ++wrong <= 3)
                         ADD_FAILURE() << c.name << ", pattern " << pattern + 1 << ", " << when << ": " << id << " saved "
                                       << state->getIntAttribute (id) << ", parameter " << plain (p, index)
                                       << ", stored " << DistinctPatterns::sliceOf (pattern, s);
                 }
             };
-            expectSteps ("at once");
+            expectSteps ("at once", ! c.fromHostThread);
             pumpMessages (80);
-            expectSteps ("after the save");
+            expectSteps ("after the save", true);
         }
     }
 }
@@ -629,8 +629,7 @@ TEST (StateXml, SaveFromAHostThreadReturnsWhileTheMessageThreadWaitsForIt)
     if (! returned)
         pumpUntil ([&] { return save.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 60000);
     const auto saved = save.get();
-    // Once, to tell a held message thread from a busy one; the old bounded wait took a second or two.
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 10.0 * VxModelAccess::parkedGraceMs);
+    RecordProperty ("saveMs", (int) (juce::Time::getMillisecondCounterHiRes() - started));
 
     const auto state = d.parse (saved);
     ASSERT_NE (state, nullptr);
@@ -719,11 +718,11 @@ TEST (StateXml, ASaveReturnsOnlyWhenNothingItStartedStillRuns)
     expectWhole (*state, "blocking host");
 }
 
-// Thirty instances saved and loaded from a host thread while the message thread is held (it waits for that
-// thread and runs nothing): nothing waits a fixed time per call for a thread that cannot run, so the calls
-// cost what they cost with the message thread free, plus one grace period to tell a held thread from a busy
-// one. Each state is whole (a switch was waiting in every instance) and each load takes.
-TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
+// Thirty instances saved and loaded from a host thread while the message thread is held for good (it waits for
+// that thread and runs nothing), and while it polls every millisecond beside eight busy threads: no call waits
+// for the message thread, so each set costs only its own work (a benchmark measures it; the bound here is loose).
+// Each state is whole (a switch was waiting in every instance) and each load takes at once.
+TEST (StateXml, SavesAndLoadsFromAHostThreadNeverWaitForTheMessageThread)
 {
     constexpr int count = 30;
     std::vector<std::unique_ptr<DistinctPatterns>> instances;
@@ -734,12 +733,23 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
     }
     auto patternFor = [] (int i, int round) { return (i * 5 + 3 + round) % 24; };
     std::vector<juce::MemoryBlock> saved ((size_t) count);
+    enum class MessageThread { free, held, pollingBesideBusyThreads };
 
     // Each round: a switch waits in every instance (parked for the message thread's poll), then the host thread
     // saves each instance, moves a step, and loads the state back.
-    auto round = [&] (int r, bool holdMessageThread) {
+    auto round = [&] (int r, MessageThread mode) {
         for (int i = 0; i < count; ++i)
             instances[(size_t) i]->chooseOnAudioThread (patternFor (i, r), i % 2 == 1);
+        std::atomic<bool> stopBusy { false };
+        std::vector<std::thread> busy;
+        if (mode == MessageThread::pollingBesideBusyThreads)
+            for (int t = 0; t < 8; ++t)
+                busy.emplace_back ([&stopBusy] {
+                    volatile double x = 1.0;
+                    while (! stopBusy.load())
+                        x = x * 1.0000001 + 1e-9;
+                });
+
         const auto started = juce::Time::getMillisecondCounterHiRes();
         auto work = std::async (std::launch::async, [&] {
             for (int i = 0; i < count; ++i)
@@ -752,18 +762,17 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
             }
             return juce::Time::getMillisecondCounterHiRes();
         });
-        if (holdMessageThread)
-        {
-            const bool finished = work.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
-            EXPECT_TRUE (finished) << "a state call waited for the held message thread";
-            if (! finished)
-                pumpUntil ([&] { return work.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 120000);
-        }
+        auto finished = [&] { return work.wait_for (std::chrono::seconds (0)) == std::future_status::ready; };
+        if (mode == MessageThread::held)
+            EXPECT_TRUE (work.wait_for (std::chrono::seconds (60)) == std::future_status::ready)
+                << "a state call waited for the held message thread";
         else
-        {
-            pumpUntil ([&] { return work.wait_for (std::chrono::seconds (0)) == std::future_status::ready; }, 120000);
-        }
+            while (! finished())
+                pumpMessages (mode == MessageThread::free ? 10 : 1);
         const auto elapsed = work.get() - started;
+        stopBusy = true;
+        for (auto& t : busy)
+            t.join();
 
         for (int i = 0; i < count; ++i)
         {
@@ -782,13 +791,16 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadDoNotWaitForAHeldMessageThread)
         return elapsed;
     };
 
-    const auto free = round (0, false);
-    const auto held = round (1, true);
+    const auto free = round (0, MessageThread::free);
+    const auto held = round (1, MessageThread::held);
+    const auto polling = round (2, MessageThread::pollingBesideBusyThreads);
     RecordProperty ("freeMs", (int) free);
     RecordProperty ("heldMs", (int) held);
-    // The old bounded waits added one to two seconds per call.
-    EXPECT_LT (held - free, 10.0 * VxModelAccess::parkedGraceMs)
-        << count << " saves and loads took " << held << " ms with the message thread held, " << free << " ms with it free";
+    RecordProperty ("pollingMs", (int) polling);
+    // Loose: a sanitizer build on a loaded machine is slow, but a call that waits for the message thread is
+    // slower still (the old design took 10 s and more for the polling round).
+    for (auto ms : { free, held, polling })
+        EXPECT_LT (ms, 8000.0) << count << " saves and loads took " << ms << " ms";
 }
 
 // Saves and loads from a host thread while the message thread is busy for longer than any wait: decoding a long
@@ -856,79 +868,74 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadWhileTheMessageThreadIsBusy)
     pumpMessages (50);
 }
 
-// A host that hands its values over from a queue can deliver a step value it set before a pattern choice only
-// after the plug-in's switch has told it the stored step (or hand back, after a load, a value from before it):
-// the plug-in then holds the host's value while the host, never told of a value it sent itself, still reads
-// another. A save tells the host again, so it reads what the state holds.
-TEST (StateXml, SaveTellsTheHostValuesThatArrivedAfterASwitchReportedOthers)
+// A save tells the host nothing: after the host automated step values, the pattern choice and other
+// parameters, and after the plug-in's own switch has told it the stored steps, neither a save on the message
+// thread nor one on a host thread sends a value or a gesture.
+TEST (StateXml, SaveTellsTheHostNothing)
 {
     DistinctPatterns d;
     auto& p = d.p;
-    // What the host last heard from the plug-in (as JUCE's wrapper does: values the host sent are not echoed).
-    struct QueueingHost : juce::AudioProcessorListener
+    struct CountingHost : juce::AudioProcessorListener
     {
-        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
-        {
-            if (! delivering && juce::MessageManager::getInstance()->isThisTheMessageThread())
-                heard[index] = value;
-        }
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++edits; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-        void deliver (juce::AudioProcessorParameter& param, float value)
-        {
-            delivering = true;
-            param.setValueNotifyingHost (value);
-            delivering = false;
-        }
-        std::map<int, float> heard;
-        bool delivering = false;
+        std::atomic<int> edits { 0 }, gestures { 0 };
     } host;
-    p.addListener (&host);
 
     const int step = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0);
     auto* stepParam = p.getParameterAt (step);
     auto* patternParam = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap);
+    auto* gain = p.getParameterAt (Vandra_ParamProfile::idxOutGain);
     ASSERT_NE (stepParam, nullptr);
     ASSERT_NE (patternParam, nullptr);
+    ASSERT_NE (gain, nullptr);
 
-    // The pattern choice arrives first; the switch shows pattern 14 and tells the host its first step.
-    host.deliver (*patternParam, patternParam->convertTo0to1 (13.0f));
-    pumpMessages (60);
-    ASSERT_EQ (plain (p, step), (float) DistinctPatterns::sliceOf (13, 0));
-    ASSERT_EQ (host.heard[step], stepParam->getValue());
+    struct Case
+    {
+        const char* name;
+        bool fromHostThread, fromAudioThread;
+    };
+    const Case cases[] = { { "UI thread, saved on the message thread", false, false },
+                           { "UI thread, saved on a host thread", true, false },
+                           { "audio thread, saved on the message thread", false, true },
+                           { "audio thread, saved on a host thread", true, true } };
+    int round = 0;
+    for (const auto& c : cases)
+    {
+        // The host moves a step, chooses another pattern (the switch tells the host its steps), then moves the
+        // step and other values again.
+        auto automate = [&] (auto&& body) {
+            if (c.fromAudioThread)
+                std::thread (body).join();
+            else
+                body();
+        };
+        automate ([&] { stepParam->setValueNotifyingHost (stepParam->convertTo0to1 (7.0f)); });
+        automate ([&] { patternParam->setValueNotifyingHost (patternParam->convertTo0to1 ((float) (3 + round))); });
+        pumpMessages (80);
+        automate ([&] {
+            stepParam->setValueNotifyingHost (stepParam->convertTo0to1 (11.0f + (float) round));
+            gain->setValueNotifyingHost (0.3f + 0.1f * (float) round);
+        });
+        pumpMessages (80);
+        ++round;
 
-    // The step value the host set just before it arrives now.
-    const float late = stepParam->convertTo0to1 (19.0f);
-    host.deliver (*stepParam, late);
-    ASSERT_EQ (plain (p, step), 19.0f);
+        p.addListener (&host);
+        juce::MemoryBlock saved;
+        if (c.fromHostThread)
+            std::thread ([&] { p.getStateInformation (saved); }).join();
+        else
+            p.getStateInformation (saved);
+        pumpMessages (80);
+        p.removeListener (&host);
 
-    juce::MemoryBlock saved;
-    p.getStateInformation (saved);
-    const auto state = d.parse (saved);
-    ASSERT_NE (state, nullptr);
-    EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), 19);
-    EXPECT_EQ (host.heard[step], late) << "the host still reads the step the switch showed";
-
-    // Nothing is told again once the host knows.
-    host.heard.clear();
-    p.getStateInformation (saved);
-    EXPECT_TRUE (host.heard.empty());
-
-    // After a load the host reads every value again; a step the host then hands back from before the load
-    // (pattern 14's) makes the next switch to pattern 14 change nothing and so tell the host nothing.
-    const float stored14 = plain (p, step); // pattern 14 now stores the host's late value
-    juce::XmlElement showingPattern1 (p.stateTag);
-    p.saveStateToXML (showingPattern1);
-    showingPattern1.setAttribute ("ptrn_snap", 0);
-    showingPattern1.setAttribute ("grid_slicestep1", DistinctPatterns::sliceOf (0, 0));
-    p.loadStateFromXML (&showingPattern1);
-    pumpMessages (30);
-    host.heard[step] = stepParam->getValue();
-    ASSERT_NE (plain (p, step), stored14);
-    host.deliver (*stepParam, stepParam->convertTo0to1 (stored14));
-    host.deliver (*patternParam, patternParam->convertTo0to1 (13.0f));
-    pumpMessages (60);
-    ASSERT_EQ (plain (p, step), stored14);
-    p.getStateInformation (saved);
-    EXPECT_EQ (host.heard[step], stepParam->getValue()) << "the host still reads pattern 1's step";
-    p.removeListener (&host);
+        EXPECT_EQ (host.edits.load(), 0) << c.name;
+        EXPECT_EQ (host.gestures.load(), 0) << c.name;
+        const auto state = d.parse (saved);
+        ASSERT_NE (state, nullptr) << c.name;
+        EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), 11 + round - 1) << c.name;
+        host.edits = 0;
+        host.gestures = 0;
+    }
 }

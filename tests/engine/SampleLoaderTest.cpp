@@ -430,7 +430,7 @@ TEST_F (SampleLoaderTest, RefusesBadFilesAndKeepsTheCurrentSample)
         SCOPED_TRACE (c.file.getFullPathName());
         loader.rebuildRequest = true;
         EXPECT_EQ (loadFile (c.file), c.expected);
-        EXPECT_FALSE (loader.rebuildRequest.load());
+        EXPECT_TRUE (loader.rebuildRequest.load()) << "a refused file cancelled the rebuild of the sample before it";
         EXPECT_EQ (copyChannel (1), reference);
         EXPECT_EQ (detector.getOnsetList(), onsetsBefore);
         EXPECT_EQ (detector.getAnalysedLength(), analysedBefore);
