@@ -201,11 +201,7 @@ void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juc
 void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (const int index = getParamIndexOf (parameterID); juce::isPositiveAndBelow (index, Vandra_ParamProfile::numParams))
-    {
         parameterChanges[(size_t) index].fetch_add (1, std::memory_order_relaxed);
-        if (auto* param = getParameterAt (index); param != nullptr && ! isLoadingOnThisThread())
-            noteHostValueAfterSwitch (index, param->convertTo0to1 (newValue));
-    }
 
     if (engine != nullptr)
         engine->parameterChanged (parameterID, newValue);
@@ -294,7 +290,6 @@ void VandraAudioProcessor::timerCallback (int timerID)
 void VandraAudioProcessor::handleAudioThreadHandOver()
 {
     applyHandedOverLoad();
-    tellHostValuesItMissed();
     const auto p = patternIndexToPublish.exchange (-1);
     if (p >= 0)
         patternIndex.setValue (p);

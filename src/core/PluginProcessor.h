@@ -153,6 +153,10 @@ private:
     // values themselves when the step parameters show `pattern` (the pattern's child takes them too), else
     // the pattern's stored steps, as the waiting switch will show them.
     void writeParameters (juce::XmlElement& xml, const std::vector<float>& values, int pattern) const;
+    // Writes a parameter's value into a pattern's child of a state, as the pattern's tree would hold it.
+    void putIntoPatternChild (juce::XmlElement& xml, int pattern, int index, float value) const;
+    void putStepsIntoPatternChildren (juce::XmlElement& xml, int pattern, const std::vector<float>& values,
+                                      const std::function<bool (int)>& include) const;
     // Any thread: counts changes of each parameter, so a save knows which the published copy may lack.
     std::vector<juce::uint32> parameterChangeCounts() const;
     std::array<std::atomic<juce::uint32>, Vandra_ParamProfile::numParams> parameterChanges {};

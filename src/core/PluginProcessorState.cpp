@@ -178,6 +178,8 @@ struct VandraAudioProcessor::HandedOverLoad
 
 namespace
 {
+bool xmlHasChild (const juce::XmlElement& xml, int k) { return k < xml.getNumChildElements(); }
+
 // A parameter's normalised value for a plain one, as the parameter holds it.
 float normalisedFor (const juce::RangedAudioParameter& param, float plain)
 {
@@ -380,18 +382,24 @@ void VandraAudioProcessor::applyHeadModel (const StateHead& h)
 
 std::vector<float> VandraAudioProcessor::parameterValuesFrom (const juce::XmlElement& xml, bool firstLoadNow) const
 {
+    // A missing or damaged parameter takes its default, so an older or partial state never silences anything.
     std::vector<float> values ((size_t) Vandra_ParamProfile::numParams);
-    const bool keepOutput = ! firstLoadNow && outLock.load();
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        values[(size_t) i] = paramProfile.getDefVal (i);
+    // One walk over the attributes (a state has hundreds; looking each parameter up by name would walk them
+    // again for every one).
+    for (int n = 0; n < xml.getNumAttributes(); ++n)
     {
-        if (keepOutput && i >= Vandra_ParamProfile::idxOutWidth && i <= Vandra_ParamProfile::idxOutFxBypass)
-        {
-            values[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
+        const int index = getParamIndexOf (xml.getAttributeName (n));
+        if (index < 0)
             continue;
-        }
-        // A missing or damaged parameter takes its default, so an older or partial state never silences anything.
-        values[(size_t) i] = (float) readNumber (xml, getParamIdAt (i), (double) paramProfile.getDefVal (i));
+        const auto v = xml.getAttributeValue (n).getDoubleValue();
+        if (std::isfinite (v))
+            values[(size_t) index] = (float) v;
     }
+    if (! firstLoadNow && outLock.load())
+        for (int i = Vandra_ParamProfile::idxOutWidth; i <= Vandra_ParamProfile::idxOutFxBypass; ++i)
+            values[(size_t) i] = std::numeric_limits<float>::quiet_NaN();
     return values;
 }
 
@@ -409,6 +417,31 @@ int VandraAudioProcessor::chosenPattern (float patternParameter) const
     return juce::jlimit (0, StepData::numPatterns - 1, target >= 0 ? target : (int) patternParameter);
 }
 
+void VandraAudioProcessor::putIntoPatternChild (juce::XmlElement& xml, int pattern, int index, float value) const
+{
+    const juce::SharedResourcePointer<Vandra_ParamMaps> maps;
+    auto* child = xml.getChildElement (pattern);
+    if (child == nullptr || index < 0 || ! std::isfinite (value))
+        return;
+    const auto& id = getParamIdAt (index);
+    if (const auto v = Vandra_TrigSeq::treeValueFor (maps->indexOf (id), value); ! v.isVoid())
+        child->setAttribute (getParamIdentifierAt (index), v.toString());
+}
+
+void VandraAudioProcessor::putStepsIntoPatternChildren (juce::XmlElement& xml, int pattern,
+                                                        const std::vector<float>& values,
+                                                        const std::function<bool (int)>& include) const
+{
+    // The step values and sequence settings go to the pattern shown, the groove and accent amounts to pattern 1.
+    const auto& ids = snapshotParams->idList;
+    for (int entry = 0; entry <= SnapshotParams::idxSeqSpeed && entry < ids.size(); ++entry)
+        if (const int index = getParamIndexOf (ids[entry]); index >= 0 && include (index))
+            putIntoPatternChild (xml, pattern, index, values[(size_t) index]);
+    for (auto* id : { "groove_amt", "acc_amt" })
+        if (const int index = getParamIndexOf (id); index >= 0 && include (index))
+            putIntoPatternChild (xml, 0, index, values[(size_t) index]);
+}
+
 std::vector<juce::uint32> VandraAudioProcessor::parameterChangeCounts() const
 {
     std::vector<juce::uint32> counts (parameterChanges.size());
@@ -420,7 +453,7 @@ std::vector<juce::uint32> VandraAudioProcessor::parameterChangeCounts() const
 void VandraAudioProcessor::writeParameters (juce::XmlElement& xml, const std::vector<float>& values, int pattern) const
 {
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
-        xml.setAttribute (getParamIdAt (i), (double) values[(size_t) i]);
+        xml.setAttribute (getParamIdentifierAt (i), (double) values[(size_t) i]);
 
     // The pattern index and the steps the pattern stores (what plays, and what a switch shows), from one view.
     const auto* child = xml.getChildElement (pattern);
@@ -428,7 +461,7 @@ void VandraAudioProcessor::writeParameters (juce::XmlElement& xml, const std::ve
         return child != nullptr ? child->getStringAttribute (id) : juce::String();
     });
     for (const auto& [index, value] : shown)
-        xml.setAttribute (getParamIdAt (index), (double) value);
+        xml.setAttribute (getParamIdentifierAt (index), (double) value);
 }
 
 //==============================================================================
@@ -442,7 +475,7 @@ void VandraAudioProcessor::saveStateToXML (juce::XmlElement& xml)
 
     const auto values = currentParameterValues();
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
-        xml.setAttribute (getParamIdAt (i), (double) values[(size_t) i]);
+        xml.setAttribute (getParamIdentifierAt (i), (double) values[(size_t) i]);
 
     if (engine != nullptr)
         for (int k = 0; k < 24; ++k)
@@ -621,7 +654,9 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
         engine->loadPatternValues (trees);
         for (int k = 0; k < StepData::numPatterns; ++k)
             if (trees[(size_t) k].isValid())
-                children[(size_t) k] = trees[(size_t) k].createXml();
+                // As the document has it: a later load cleans it the same way (writing the trees out again
+                // would cost more than the rest of the load).
+                children[(size_t) k] = std::make_unique<juce::XmlElement> (*xml.getChildElement (k));
         engine->trigSeq.handOverPatternTrees (std::move (trees));
     }
     currentSnapshot = pattern;
@@ -645,6 +680,11 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
         if (children[(size_t) k] != nullptr)
             if (auto* old = state->getChildElement (k))
                 state->replaceChildElement (old, children[(size_t) k].release());
+    // A pattern the document holds no child for keeps the values the load gave its parameters.
+    putStepsIntoPatternChildren (*state, pattern, values, [&] (int index) {
+        const bool toFirst = index == getParamIndexOf ("groove_amt") || index == getParamIndexOf ("acc_amt");
+        return children[(size_t) (toFirst ? 0 : pattern)] == nullptr && ! xmlHasChild (xml, toFirst ? 0 : pattern);
+    });
     copy->changes = parameterChangeCounts();
     writeParameters (*state, currentParameterValues(), pattern);
     copy->state = std::move (state);
@@ -679,7 +719,14 @@ bool VandraAudioProcessor::applyHandedOverLoad()
     undoManager.clearUndoHistory();
     loadingHere = nullptr;
 
-    publishState();
+    // The copy the load published holds what the model now holds; it stands for these changes.
+    if (const auto last = published.load(); last != nullptr)
+    {
+        auto same = std::make_shared<Published> (*last);
+        same->head = readModelHead();
+        same->treeEdits = engine != nullptr ? engine->stepData.getTreeEdits() : 0u;
+        storePublished (std::move (same));
+    }
     return true;
 }
 
@@ -687,10 +734,11 @@ void VandraAudioProcessor::dropHandedOverLoad() { delete handedOverLoad.exchange
 
 void VandraAudioProcessor::syncParameterTreeToParameters()
 {
-    for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
-        if (auto* param = getParameterAt (i))
-            if (auto child = valueTreeState.state.getChildWithProperty ("id", param->paramID); child.isValid())
-                child.setProperty ("value", param->convertFrom0to1 (param->getValue()), nullptr);
+    static const juce::Identifier idKey ("id"), valueKey ("value");
+    for (auto child : valueTreeState.state)
+        if (const int index = getParamIndexOf (child.getProperty (idKey).toString()); index >= 0)
+            if (auto* param = getParameterAt (index))
+                child.setProperty (valueKey, param->convertFrom0to1 (param->getValue()), nullptr);
 }
 
 //==============================================================================
@@ -759,25 +807,15 @@ void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destDa
     }
 
     const bool stepsSure = (patternsBefore & 1u) == 0 && patternsBefore == patternsAfter && shown == pattern;
-    const juce::SharedResourcePointer<Vandra_ParamMaps> maps;
-    auto patch = [&] (int childIndex, int index) {
-        auto* child = xml.getChildElement (childIndex);
-        if (child == nullptr || (size_t) index >= changes.size() || (size_t) index >= copy->changes.size()
-            || changes[(size_t) index] == copy->changes[(size_t) index])
-            return;
-        const auto& id = getParamIdAt (index);
-        if (const auto v = Vandra_TrigSeq::treeValueFor (maps->indexOf (id), values[(size_t) index]); ! v.isVoid())
-            child->setAttribute (id, v.toString());
+    auto changedSinceCopy = [&] (int index) {
+        return (size_t) index < changes.size() && (size_t) index < copy->changes.size()
+               && changes[(size_t) index] != copy->changes[(size_t) index];
     };
-    if (stepsSure)
-    {
-        const auto& ids = snapshotParams->idList;
-        for (int entry = 0; entry <= SnapshotParams::idxSeqSpeed && entry < ids.size(); ++entry)
-            patch (pattern, getParamIndexOf (ids[entry]));
-    }
-    // The groove and accent amounts are always pattern 1's.
-    for (auto* id : { "groove_amt", "acc_amt" })
-        patch (0, getParamIndexOf (id));
+    const auto groove = getParamIndexOf ("groove_amt"), accent = getParamIndexOf ("acc_amt");
+    putStepsIntoPatternChildren (xml, pattern, values, [&] (int index) {
+        // The groove and accent amounts are always pattern 1's; the rest belong to the pattern shown.
+        return changedSinceCopy (index) && (stepsSure || index == groove || index == accent);
+    });
     writeParameters (xml, values, pattern);
     copyXmlToBinary (xml, destData);
 }
@@ -797,7 +835,6 @@ void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // changes reach the host at once.
     applyHandedOverLoad();
     settleWaitingPatternSwitch();
-    tellHostValuesItMissed();
     juce::XmlElement xml (stateTag);
     saveStateToXML (xml);
     copyXmlToBinary (xml, destData);

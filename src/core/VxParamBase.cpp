@@ -14,9 +14,9 @@ VxValueTreeHandler::~VxValueTreeHandler() = default;
 
 juce::RangedAudioParameter* VxValueTreeHandler::getParameterAt (int index) const
 {
-    if (! juce::isPositiveAndBelow (index, indexToId.size()))
+    if (! juce::isPositiveAndBelow (index, (int) paramsByIndex.size()))
         return nullptr;
-    return valueTreeState.getParameter (indexToId[index]);
+    return paramsByIndex[(size_t) index];
 }
 
 void VxValueTreeHandler::setValueToValueTree (int index, float value)
@@ -85,6 +85,9 @@ void VxParamBase::makeMyParamState()
 
     indexToId.clear();
     indexToId.ensureStorageAllocated (Vandra_ParamProfile::numParams);
+    idToIndex.clear();
+    paramIdentifiers.clear();
+    paramsByIndex.clear();
 
     for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
     {
@@ -104,6 +107,8 @@ void VxParamBase::makeMyParamState()
         valueTreeState.addParameterListener (id, this);
         indexToId.add (id);
         idToIndex.set (id, i);
+        paramIdentifiers.emplace_back (id);
+        paramsByIndex.push_back (valueTreeState.getParameter (id));
         parameterChanged (id, def);
     }
 

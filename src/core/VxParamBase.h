@@ -30,6 +30,8 @@ public:
     void getRawValueFromValueTree (float& out, int index) const;
 
     const juce::String& getParamIdAt (int index) const { return indexToId.getReference (index); }
+    // The same as an identifier, for XML attributes without a look-up in the string pool.
+    const juce::Identifier& getParamIdentifierAt (int index) const { return paramIdentifiers[(size_t) index]; }
     // Any thread, without allocating; -1 for an unknown id.
     int getParamIndexOf (const juce::String& id) const { return idToIndex.contains (id) ? idToIndex[id] : -1; }
     juce::RangedAudioParameter* getParameterAt (int index) const;
@@ -48,6 +50,8 @@ protected:
     std::atomic<bool> paramsReady { false };
     juce::StringArray indexToId;
     juce::HashMap<juce::String, int> idToIndex;
+    std::vector<juce::Identifier> paramIdentifiers;
+    std::vector<juce::RangedAudioParameter*> paramsByIndex;
     juce::CriticalSection handlerLock;
 
     JUCE_DECLARE_NON_COPYABLE (VxValueTreeHandler)
@@ -122,15 +126,6 @@ public:
     void runTimerNowIfWaiting (int id);
     // Any thread: numbered timer `id` is running or asked for.
     bool isTimerWaiting (int id) const;
-
-    // A host that queues its values can hand over a value it set before a pattern switch told it the stored
-    // one, just after the switch: the plug-in then holds the host's value while the host reads the switch's.
-    // Any thread, for every parameter change: notes such a value (one that differs from what a switch told
-    // the host for that parameter moments before).
-    void noteHostValueAfterSwitch (int index, float normalised) noexcept;
-    // Message thread: tells the host again, once, each value noted so (the host then reads what the plug-in
-    // holds). Nothing else is ever told again.
-    void tellHostValuesItMissed();
 
     // Any thread: drops a request for numbered timer `id` still waiting for the poll (a running timer is
     // stopped by the message thread).
@@ -208,12 +203,6 @@ protected:
     // switch that sees one running, or the count of those begun change, stops, as the load wins.
     std::atomic<juce::uint32> offThreadLoads { 0 };
 
-    // What each pattern switch told the host, and when (0: nothing lately); values to tell the host again.
-    static constexpr juce::uint32 reorderWindowMs = 400;
-    std::array<std::atomic<juce::uint32>, Vandra_ParamProfile::numParams> switchToldAt {};
-    std::array<std::atomic<float>, Vandra_ParamProfile::numParams> switchTold {};
-    std::array<std::atomic<bool>, Vandra_ParamProfile::numParams> hostMissed {};
-    std::atomic<bool> anyHostMissed { false };
     std::atomic<int> offThreadLoadsInFlight { 0 };
 
 private:

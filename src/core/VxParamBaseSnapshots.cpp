@@ -21,9 +21,6 @@ juce::String switchDescription (int pattern)
     return "Pattern " + juce::String (pattern + 1);
 }
 
-// Set while a switch writes a value on this thread: that change is the switch's own.
-thread_local bool switchWriting = false;
-
 bool onMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -156,6 +153,10 @@ void VxParamBase::showStoredPattern (int pattern)
     // another thread wins: the switch stops.
     const auto loads = offThreadLoads.load();
     const bool loadRunning = offThreadLoadsInFlight.load() > 0;
+    const Vandra_TrigSeq::ScopedShowingStoredPattern showing (pattern);
+    // Values the host wrote from other threads are in the stored pattern first.
+    if (engine != nullptr)
+        engine->trigSeq.applyDeferredTreeWrites();
     for (const auto& [index, value] : valuesShowingPattern (pattern))
     {
         if (loadRunning || offThreadLoads.load() != loads)
@@ -216,58 +217,12 @@ void VxParamBase::setValueWithoutUndo (int index, float legal)
     if (! child.isValid())
         return;
 
-    const auto before = param->getValue();
-    switchWriting = true;
     child.setProperty ("value", legal, nullptr);
 
     // The tree may already hold the value while the parameter (moved by the host) does not.
     if (param->convertFrom0to1 (param->getValue()) != legal)
         child.sendPropertyChangeMessage ("value");
-    switchWriting = false;
-
-    // A changed value reached the host at once (this is the message thread).
-    if (param->getValue() != before && (size_t) index < switchToldAt.size())
-    {
-        switchTold[(size_t) index] = param->getValue();
-        switchToldAt[(size_t) index] = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter());
-    }
 }
-
-void VxParamBase::noteHostValueAfterSwitch (int index, float normalised) noexcept
-{
-    if (switchWriting || ! juce::isPositiveAndBelow (index, (int) switchToldAt.size()))
-        return;
-    const auto told = switchToldAt[(size_t) index].load (std::memory_order_relaxed);
-    if (told == 0)
-        return;
-    if (juce::Time::getMillisecondCounter() - told > reorderWindowMs)
-    {
-        switchToldAt[(size_t) index].store (0, std::memory_order_relaxed);
-        return;
-    }
-    if (normalised != switchTold[(size_t) index].load (std::memory_order_relaxed))
-    {
-        hostMissed[(size_t) index] = true;
-        anyHostMissed = true;
-    }
-}
-
-void VxParamBase::tellHostValuesItMissed()
-{
-    if (! anyHostMissed.exchange (false))
-        return;
-    for (size_t index = 0; index < hostMissed.size(); ++index)
-    {
-        if (! hostMissed[index].exchange (false))
-            continue;
-        switchToldAt[index] = 0;
-        // Unchanged for the plug-in (its listeners see the value it has); the host hears it.
-        if (auto* param = getParameterAt ((int) index))
-            param->setValueNotifyingHost (param->getValue());
-    }
-}
-
-
 
 void VxParamBase::copyPasteSnapshot (int from, int to)
 {

@@ -17,9 +17,8 @@ constexpr Range sliceRange { 0, 35, 35 }, onRange { 0, 1, 1 }, subDivRange { 0, 
 
 // A missing key reads as empty text, which gives 0. A present value is written back as read, so the stored
 // tree (saved again with the state, and copied into the parameters by a pattern switch) holds no damage.
-double readValue (juce::ValueTree& tree, const juce::String& key, const Range& range, bool whole = false)
+double readValue (juce::ValueTree& tree, const juce::Identifier& id, const Range& range, bool whole = false)
 {
-    const juce::Identifier id (key);
     const double raw = tree.getProperty (id).toString().getDoubleValue();
     double v = std::isnan (raw) ? range.def : juce::jlimit (range.min, range.max, raw);
     if (whole)
@@ -29,10 +28,31 @@ double readValue (juce::ValueTree& tree, const juce::String& key, const Range& r
     return v;
 }
 
-int readInt (juce::ValueTree& tree, const juce::String& key, const Range& range)
+int readInt (juce::ValueTree& tree, const juce::Identifier& id, const Range& range)
 {
-    return (int) readValue (tree, key, range, true);
+    return (int) readValue (tree, id, range, true);
 }
+
+// The keys of one step, made once: a load reads thousands of them.
+struct StepKeys
+{
+    StepKeys()
+    {
+        for (int s = 0; s < StepData::numSteps; ++s)
+        {
+            const auto n = juce::String (s + 1);
+            auto& k = steps[(size_t) s];
+            k = { "grid_slicestep" + n, "grid_wavestep" + n, "grid_onoffstep" + n, "grid_sdivstep" + n,
+                  "grid_revstep" + n, "grid_pitchstep" + n, "grid_probstep" + n, "grid_atkstep" + n,
+                  "grid_decstep" + n, "grid_volstep" + n };
+        }
+    }
+    struct Step
+    {
+        juce::Identifier slice, shape, on, subDiv, reverse, pitch, probability, attack, gate, volume;
+    };
+    std::array<Step, StepData::numSteps> steps;
+};
 
 bool isValidFraction (double v) noexcept { return std::isfinite (v) && v >= 0.0 && v <= 1.0; }
 } // namespace
@@ -90,27 +110,30 @@ void StepData::loadValuesFromValueTree (int pattern, juce::ValueTree& tree)
 
     auto& p = patterns[(size_t) pattern];
 
-    p.direction = readInt (tree, "seq_dir", dirRange);
-    p.startStep = readInt (tree, "seq_strt", startRange);
-    p.size = readInt (tree, "seq_size", sizeRange);
-    p.speed = readInt (tree, "seq_spd", speedRange);
-    p.grooveAmount = readValue (tree, "groove_amt", grooveRange);
-    p.accentAmount = readValue (tree, "acc_amt", accentRange);
+    static const juce::Identifier dir ("seq_dir"), start ("seq_strt"), size ("seq_size"), speed ("seq_spd"),
+        groove ("groove_amt"), accent ("acc_amt");
+    static const StepKeys keys;
+    p.direction = readInt (tree, dir, dirRange);
+    p.startStep = readInt (tree, start, startRange);
+    p.size = readInt (tree, size, sizeRange);
+    p.speed = readInt (tree, speed, speedRange);
+    p.grooveAmount = readValue (tree, groove, grooveRange);
+    p.accentAmount = readValue (tree, accent, accentRange);
 
     for (int s = 0; s < numSteps; ++s)
     {
-        const auto n = juce::String (s + 1);
         const auto i = (size_t) s;
-        p.slice[i] = readInt (tree, "grid_slicestep" + n, sliceRange);
-        p.shape[i] = readInt (tree, "grid_wavestep" + n, shapeRange);
-        p.on[i] = readInt (tree, "grid_onoffstep" + n, onRange) != 0;
-        p.subDiv[i] = readInt (tree, "grid_sdivstep" + n, subDivRange);
-        p.reverse[i] = readValue (tree, "grid_revstep" + n, reverseRange) > 0.0;
-        p.pitch[i] = readInt (tree, "grid_pitchstep" + n, pitchRange);
-        p.probability[i] = readValue (tree, "grid_probstep" + n, probRange);
-        p.attack[i] = curves->attack (readValue (tree, "grid_atkstep" + n, attackRange));
-        p.gate[i] = curves->gate (readValue (tree, "grid_decstep" + n, gateRange));
-        p.volume[i] = readValue (tree, "grid_volstep" + n, volumeRange);
+        const auto& k = keys.steps[i];
+        p.slice[i] = readInt (tree, k.slice, sliceRange);
+        p.shape[i] = readInt (tree, k.shape, shapeRange);
+        p.on[i] = readInt (tree, k.on, onRange) != 0;
+        p.subDiv[i] = readInt (tree, k.subDiv, subDivRange);
+        p.reverse[i] = readValue (tree, k.reverse, reverseRange) > 0.0;
+        p.pitch[i] = readInt (tree, k.pitch, pitchRange);
+        p.probability[i] = readValue (tree, k.probability, probRange);
+        p.attack[i] = curves->attack (readValue (tree, k.attack, attackRange));
+        p.gate[i] = curves->gate (readValue (tree, k.gate, gateRange));
+        p.volume[i] = readValue (tree, k.volume, volumeRange);
     }
 }
 

@@ -939,3 +939,42 @@ TEST (StateXml, SaveTellsTheHostNothing)
         host.gestures = 0;
     }
 }
+
+// Saves from a host thread while another host thread keeps choosing patterns (and the message thread switches
+// to them): every state names one pattern and holds that pattern's own steps, never the index read after the
+// choice with the steps from before it.
+TEST (StateXml, EverySaveIsWholeWhileAnotherThreadChoosesPatterns)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    auto* patternParam = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap);
+    ASSERT_NE (patternParam, nullptr);
+
+    std::atomic<bool> stop { false };
+    std::thread chooser ([&] {
+        juce::Random r (77);
+        while (! stop)
+        {
+            patternParam->setValueNotifyingHost (patternParam->convertTo0to1 ((float) r.nextInt (24)));
+            std::this_thread::sleep_for (std::chrono::microseconds (r.nextInt (400)));
+        }
+    });
+    std::atomic<int> saves { 0 };
+    std::thread saver ([&] {
+        for (int i = 0; i < 400; ++i)
+        {
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            if (const auto state = d.parse (saved))
+                expectWhole (*state, "save " + juce::String (i));
+            else
+                ADD_FAILURE() << "no state";
+            ++saves;
+        }
+    });
+    pumpUntil ([&] { return saves.load() == 400; }, 120000);
+    saver.join();
+    stop = true;
+    chooser.join();
+    pumpMessages (50);
+}

@@ -2,20 +2,14 @@
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "HostedHelpers.h"
 #include <atomic>
 #include <functional>
 #include <thread>
 
 namespace
 {
-// The bundle to host: the program's one argument after GoogleTest has taken its flags.
-juce::String bundlePath()
-{
-    for (const auto& a : juce::JUCEApplicationBase::getCommandLineParameterArray())
-        if (! a.startsWith ("--"))
-            return a;
-    return {};
-}
+using hosted::bundlePath;
 
 class BundleGiven : public ::testing::Environment
 {
@@ -821,37 +815,6 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
     p->releaseResources();
 }
 
-namespace
-{
-// The hosted instance's component state read or written the way a host that saves and loads off its UI thread
-// would: without JUCE's host taking its own message-thread lock first.
-juce::MemoryBlock componentStateWithoutHostLock (juce::AudioPluginInstance& p)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { data = client.getPreset(); }
-        juce::MemoryBlock data;
-    };
-    Visitor v;
-    p.getExtensions (v);
-    return v.data;
-}
-
-bool setComponentStateWithoutHostLock (juce::AudioPluginInstance& p, const juce::MemoryBlock& data)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        explicit Visitor (const juce::MemoryBlock& d) : data (d) {}
-        void visitVST3Client (const VST3Client& client) override { ok = client.setPreset (data); }
-        const juce::MemoryBlock& data;
-        bool ok = false;
-    };
-    Visitor v (data);
-    p.getExtensions (v);
-    return v.ok;
-}
-} // namespace
-
 // Saving and loading from a host thread while the plug-in's message thread (the host's UI thread once the
 // editor is open) is busy with the editor and timers, or is even held by the host for the whole call: every
 // call returns, none waits for ever.
@@ -889,13 +852,13 @@ TEST (HostedPlugin, SavingAndLoadingFromAnotherThreadNeverDeadlocksWithTheEditor
             std::this_thread::sleep_for (std::chrono::milliseconds (5));
             juce::MemoryBlock m;
             if (i % 2 == 0)
-                m = componentStateWithoutHostLock (*p); // the UI thread stays free
+                m = hosted::saveWithoutHostLock (*p); // the UI thread stays free
             else
                 p->getStateInformation (m); // JUCE's host holds its UI thread for the whole save
             empty += m.isEmpty() ? 1 : 0;
             // And loaded back both ways.
             if (i % 2 == 0)
-                loadsRefused += setComponentStateWithoutHostLock (*p, m) ? 0 : 1;
+                loadsRefused += hosted::loadWithoutHostLock (*p, m) ? 0 : 1;
             else
             {
                 juce::MemoryBlock hostState;
@@ -959,11 +922,13 @@ void onHostMessageThread (const std::function<void()>& work)
 }
 } // namespace
 
-// pluginval's "Editor Automation" followed by its "Plugin state restoration", in its order: with the editor
-// open, another thread sets every parameter (the pattern choice among them) to random values round after
+// pluginval's "Editor Automation" followed at once by its "Plugin state restoration", in its order: with the
+// editor open, another thread sets every parameter (the pattern choice among them) to random values round after
 // round; the editor closes; then, from that thread, the state is read on the message thread, and
 // for each parameter in turn a random value is set and the state loaded at once, with no process call and
-// no pause in between. Every parameter must read back the state's value straight after the load.
+// no pause in between. Every parameter must read back the state's value straight after the load. (What the
+// host read before the save may still lag the pattern switch its last round asked for, which the plug-in
+// reports from its own message thread, or hold a value the host's queue delivered after that switch.)
 TEST (HostedPlugin, StateRestorationStraightAfterEditorAutomation)
 {
     auto p = loadPlugin (44100.0, 512);
@@ -991,27 +956,29 @@ TEST (HostedPlugin, StateRestorationStraightAfterEditorAutomation)
                     param->setValue (r.nextFloat());
                 juce::Thread::sleep (10);
             }
-            // The editor closes on the message thread, as pluginval's scoped editor does. A pattern switch the
-            // last round asked for then tells the host its steps, and a value the host delivered late is told
-            // back, on the plug-in's message thread: a save from a host thread leaves that to it, so the next
-            // test starts once it ran (pluginval takes longer than this between its tests).
+            // The editor closes on the message thread, as pluginval's scoped editor does.
             onHostMessageThread ([&] {
                 window->setVisible (false);
                 window.reset();
             });
-            juce::Thread::sleep (100);
 
             juce::MemoryBlock original;
             onHostMessageThread ([&] { p->getStateInformation (original); });
-            for (auto* param : checked)
+            // What the state holds for each parameter, as the host reads it (the parameters are written in
+            // table order after the 64 attributes that come first).
+            const auto doc = pluginStateIn (original);
+            ASSERT_NE (doc, nullptr);
+            for (int i = 0; i < (int) checked.size(); ++i)
             {
-                const auto before = param->getValue();
+                auto* param = checked[(size_t) i];
+                const auto saved = param->getValueForText (doc->getAttributeValue (64 + i));
                 param->setValue (r.nextFloat());
                 onHostMessageThread ([&] { p->setStateInformation (original.getData(), (int) original.getSize()); });
                 const auto after = param->getValue();
-                if (std::abs (after - before) > 0.1f && ++failures <= 5)
+                if (std::abs (after - saved) > 0.01f && ++failures <= 5)
                     ADD_FAILURE() << "repetition " << repetition << ": " << param->getName (100) << " reads " << after
-                                  << " after the load, the state has " << before;
+                                  << " after the load, the state has " << saved << " ("
+                                  << doc->getAttributeName (64 + i) << " " << doc->getAttributeValue (64 + i) << ")";
             }
             finished = true;
         });

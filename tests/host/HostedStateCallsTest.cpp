@@ -3,6 +3,7 @@
 // pattern's steps, every call returns whatever the host's threads and locks do, and a save tells the host nothing.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include "HostedHelpers.h"
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -21,17 +22,12 @@
 namespace
 {
 using namespace std::chrono_literals;
+using hosted::bundlePath;
+using hosted::loadWithoutHostLock;
+using hosted::saveWithoutHostLock;
 
 constexpr int numPatterns = 24, numSteps = 16, maxSliceValue = 35, firstPatternNote = 24;
 
-// The bundle to host: the program's one argument after GoogleTest has taken its flags.
-juce::String bundlePath()
-{
-    for (const auto& a : juce::JUCEApplicationBase::getCommandLineParameterArray())
-        if (! a.startsWith ("--"))
-            return a;
-    return {};
-}
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
 {
@@ -227,33 +223,6 @@ std::unique_ptr<juce::XmlElement> stateInPreset (const juce::MemoryBlock& preset
     return nullptr;
 }
 
-// The plug-in's component state, saved or loaded the way a host that does it off its UI thread would: without
-// JUCE's host taking its message-thread lock first.
-juce::MemoryBlock saveWithoutHostLock (juce::AudioPluginInstance& p)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        void visitVST3Client (const VST3Client& client) override { data = client.getPreset(); }
-        juce::MemoryBlock data;
-    };
-    Visitor v;
-    p.getExtensions (v);
-    return v.data;
-}
-
-bool loadWithoutHostLock (juce::AudioPluginInstance& p, const juce::MemoryBlock& preset)
-{
-    struct Visitor : juce::ExtensionsVisitor
-    {
-        explicit Visitor (const juce::MemoryBlock& d) : data (d) {}
-        void visitVST3Client (const VST3Client& client) override { ok = client.setPreset (data); }
-        const juce::MemoryBlock& data;
-        bool ok = false;
-    };
-    Visitor v (preset);
-    p.getExtensions (v);
-    return v.ok;
-}
 
 //==============================================================================
 // The host's audio thread: blocks of 256 at 48 kHz near real time, the transport rolling unless stopped.
