@@ -564,6 +564,9 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
 
     ++offThreadLoadsInFlight;
     const auto serial = ++offThreadLoads;
+    // The value-tree state's flush, on the message thread, can write a value it read before the load back into
+    // its parameter; it waits until the load is done (one already running is caught below).
+    pauseParameterTreeFlush();
     auto rewritesBefore = getPatternRewrites();
     // Switches that start from here on find the loaded pattern already chosen.
     targetPattern = juce::jlimit (0, StepData::numPatterns - 1,
@@ -695,6 +698,7 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
 
     delete handedOverLoad.exchange (handed.release());
     --offThreadLoadsInFlight;
+    startParameterTreeFlush();
 }
 
 bool VandraAudioProcessor::applyHandedOverLoad()
@@ -714,7 +718,10 @@ bool VandraAudioProcessor::applyHandedOverLoad()
     // What this does to the parameters switches nothing; a host's change made meanwhile on its own thread does.
     loadingHere = this;
     applyHeadModel (handed->head);
-    syncParameterTreeToParameters();
+    // Not while another load runs on a host thread: the tree's listener would write the values read here
+    // back into parameters that load is setting.
+    if (offThreadLoadsInFlight.load() == 0)
+        syncParameterTreeToParameters();
     // The host replaced the whole state: edits made before it are not undone into it.
     undoManager.clearUndoHistory();
     loadingHere = nullptr;
