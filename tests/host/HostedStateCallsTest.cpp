@@ -808,6 +808,8 @@ TEST (HostedStateCalls, EveryStateHoldsOnePatternsIndexAndItsSteps)
         if (i == choices / 2)
             ASSERT_NE (window = openEditor (p), nullptr);
         const auto way = (Way) r.nextInt (4);
+        bool racing = false;
+        juce::uint64 raceTicket = 0;
         ++used[(size_t) way];
         const int k = way == Way::chainer ? r.nextInt (numPatterns) : (named + 1 + r.nextInt (numPatterns - 1)) % numPatterns;
         if (chainOn != (way == Way::chainer))
@@ -818,8 +820,15 @@ TEST (HostedStateCalls, EveryStateHoldsOnePatternsIndexAndItsSteps)
         switch (way)
         {
             case Way::automationInABlock:
-                ASSERT_TRUE (audio.waitForHandOver (audio.automate (*c.snap, Controls::patternValue (k))));
+            {
+                // Now and then the save starts before the block hands the choice over, so the choice reaches
+                // the plug-in while it saves.
+                raceTicket = audio.automate (*c.snap, Controls::patternValue (k));
+                racing = r.nextInt (4) == 0;
+                if (! racing)
+                    ASSERT_TRUE (audio.waitForHandOver (raceTicket));
                 break;
+            }
             case Way::automationOnUiThread:
                 ASSERT_TRUE (audio.setPlaying (false));
                 c.snap->setValue (Controls::patternValue (k));
@@ -833,9 +842,11 @@ TEST (HostedStateCalls, EveryStateHoldsOnePatternsIndexAndItsSteps)
                 break;
         }
         const int expected = way == Way::chainer ? named : k;
+        const int previous = named;
 
         const bool fromWorker = r.nextBool();
-        const int delayMs = r.nextInt (51);
+        const int drawnDelay = r.nextInt (51);
+        const int delayMs = racing ? 0 : drawnDelay;
         const auto where = "choice " + std::to_string (i) + " (" + nameOf (way) + ", pattern " + std::to_string (k) + ", saved after "
                            + std::to_string (delayMs) + " ms " + (fromWorker ? "by a worker" : "on the UI thread") + ", "
                            + editorName (window != nullptr) + ")";
@@ -853,12 +864,19 @@ TEST (HostedStateCalls, EveryStateHoldsOnePatternsIndexAndItsSteps)
             }
         };
         check (wholenessProblem (*state).isEmpty(), "the state " + wholenessProblem (*state));
-        check (namedPattern (*state) == expected, "the state names pattern " + juce::String (namedPattern (*state)) + "; the host holds "
-                                                      + juce::String (juce::roundToInt (c.snap->getValue() * (numPatterns - 1))));
+        check (namedPattern (*state) == expected || (racing && namedPattern (*state) == previous),
+               "the state names pattern " + juce::String (namedPattern (*state)) + "; the host holds "
+                   + juce::String (juce::roundToInt (c.snap->getValue() * (numPatterns - 1))));
         const auto patterns = storedPatterns (*state);
         for (int j = 0; j < numPatterns; ++j)
             check (patterns[(size_t) j] == stored[(size_t) j], "pattern " + juce::String (j) + " holds " + describe (patterns[(size_t) j]));
         named = namedPattern (*state);
+        // The choice has reached the plug-in before the state is loaded back (a load wins over what came before).
+        if (racing)
+        {
+            ASSERT_TRUE (audio.waitForHandOver (raceTicket));
+            runHostLoop (60);
+        }
 
         // Loaded back and saved again at once: the same pattern named, every other pattern as the state has it.
         ASSERT_TRUE (loadBack (p, fromWorker, saved));
