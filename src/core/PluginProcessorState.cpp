@@ -564,9 +564,6 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
 
     ++offThreadLoadsInFlight;
     const auto serial = ++offThreadLoads;
-    // The value-tree state's flush, on the message thread, can write a value it read before the load back into
-    // its parameter; it waits until the load is done (one already running is caught below).
-    pauseParameterTreeFlush();
     auto rewritesBefore = getPatternRewrites();
     // Switches that start from here on find the loaded pattern already chosen.
     targetPattern = juce::jlimit (0, StepData::numPatterns - 1,
@@ -698,7 +695,6 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
 
     delete handedOverLoad.exchange (handed.release());
     --offThreadLoadsInFlight;
-    startParameterTreeFlush();
 }
 
 bool VandraAudioProcessor::applyHandedOverLoad()

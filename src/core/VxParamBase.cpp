@@ -9,7 +9,6 @@ VxValueTreeHandler::VxValueTreeHandler (juce::AudioProcessor& processor)
 }
 
 void VxValueTreeHandler::startParameterTreeFlush() { ((juce::Timer&) valueTreeState).startTimerHz (10); }
-void VxValueTreeHandler::pauseParameterTreeFlush() { ((juce::Timer&) valueTreeState).stopTimer(); }
 
 VxValueTreeHandler::~VxValueTreeHandler() = default;
 

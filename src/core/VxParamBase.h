@@ -39,7 +39,6 @@ public:
     // The value-tree state flushes parameters into its tree on a message-thread timer, which it starts at once;
     // it waits until the parameters and the tree are complete.
     void startParameterTreeFlush();
-    void pauseParameterTreeFlush();
 
     // Declared first so it is destroyed last, after the value-tree state and its listeners.
     std::unique_ptr<Vandra_MainEngine> engine;

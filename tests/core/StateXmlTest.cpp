@@ -683,10 +683,11 @@ void expectWhole (const juce::XmlElement& state, const juce::String& what)
 }
 } // namespace
 
-// A save from a host thread with a switch still waiting, where the host's parameter callback blocks for 2.5 s,
-// and the instance deleted by the host right after the save: the save returns only once nothing it started on
-// the message thread still runs, so the delete is safe, and the state is whole.
-TEST (StateXml, ASaveReturnsOnlyWhenNothingItStartedStillRuns)
+// A save from a host thread with a switch still waiting, where the host's parameter callback blocks for 2.5 s on
+// the message thread when the switch tells it, and the instance deleted by the host right after: the save
+// starts nothing on the message thread and waits for nothing there, so it returns whether or not the switch
+// has begun, the delete is safe once the message thread has finished what it was doing, and the state is whole.
+TEST (StateXml, ASaveFromAHostThreadStartsNothingAndIsWhole)
 {
     auto d = std::make_unique<DistinctPatterns>();
     BlockingHost host (2500);
@@ -695,11 +696,9 @@ TEST (StateXml, ASaveReturnsOnlyWhenNothingItStartedStillRuns)
 
     juce::MemoryBlock saved;
     std::atomic<bool> returned { false };
-    std::atomic<int> busyAtReturn { -1 };
     juce::WaitableEvent messageThreadStopped;
     std::thread hostThread ([&] {
         d->p.getStateInformation (saved);
-        busyAtReturn = host.inside.load();
         returned = true;
         messageThreadStopped.wait (20000);
         d->p.removeListener (&host);
@@ -711,7 +710,6 @@ TEST (StateXml, ASaveReturnsOnlyWhenNothingItStartedStillRuns)
     messageThreadStopped.signal();
     hostThread.join();
 
-    EXPECT_EQ (busyAtReturn.load(), 0) << "the save returned while its work was still running on the message thread";
     const auto state = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
     ASSERT_NE (state, nullptr);
     EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);

@@ -614,7 +614,12 @@ struct HostLock
             return;
         }
         ++waited;
-        if (! lock.try_lock_for (20s))
+        // Polled rather than a timed lock, which ThreadSanitizer does not follow.
+        const auto giveUp = std::chrono::steady_clock::now() + 20s;
+        bool taken = false;
+        while (! (taken = lock.try_lock()) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for (1ms);
+        if (! taken)
         {
             const bool ui = juce::MessageManager::getInstance()->isThisTheMessageThread();
             note (deadlocks, juce::String ("on ") + (ui ? "the host's UI thread" : "a thread of the plug-in's") + ", for "
@@ -624,7 +629,7 @@ struct HostLock
         lock.unlock();
     }
 
-    std::timed_mutex lock;
+    std::mutex lock;
     std::atomic<std::thread::id> holder {};
     std::atomic<const char*> workerStep { "" };
     std::atomic<int> reentered { 0 }, waited { 0 }, deadlocks { 0 };
@@ -687,7 +692,7 @@ TEST (HostedStateCalls, ASaveNeverDeadlocksOnAHostLockHeldAcrossIt)
                 bool loaded = false;
             };
             auto worker = std::async (std::launch::async, [&] {
-                const std::lock_guard<std::timed_mutex> held (hostLock.lock);
+                const std::lock_guard<std::mutex> held (hostLock.lock);
                 hostLock.holder = std::this_thread::get_id();
                 Result result;
                 hostLock.workerStep = "saved";
@@ -950,6 +955,9 @@ TEST (HostedStateCalls, ASaveSendsTheHostNothing)
                 for (const auto& [param, value] : changes)
                     param->setValue (value);
             }
+            // The switch tells the host (a slow build takes longer), then everything it started settles.
+            for (int waited = 0; waited < 5000 && ears.edits.load() == 0; waited += 20)
+                runHostLoop (20);
             runHostLoop (200);
             audio.setPlaying (true);
             // The switch told the host: otherwise the counts below would prove nothing.
