@@ -166,6 +166,7 @@ private:
     void settleWaitingPatternSwitch();
     void writeStateOffMessageThread (juce::MemoryBlock& destData);
     void loadStateOffMessageThread (const juce::XmlElement& xml);
+    void dropWorkWaitingForTheLoad (bool onMessageThread);
     // Message thread: finishes a load handed over by a host thread; true when there was one.
     bool applyHandedOverLoad();
     void dropHandedOverLoad();

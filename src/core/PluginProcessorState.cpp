@@ -488,6 +488,26 @@ void VandraAudioProcessor::saveStateToXML (juce::XmlElement& xml)
     writeParameters (xml, values, chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]));
 }
 
+void VandraAudioProcessor::dropWorkWaitingForTheLoad (bool onMessageThread)
+{
+    // Work that changes made before a load left waiting (a pattern switch, a MIDI pattern choice, tree writes of
+    // automation) would land after it and undo part of it: the load wins, so it is dropped. So are an edit's
+    // pending edited mark (a "*" on the loaded name) and its pending undo step (after the load's own). Another
+    // thread can only drop what waits for the message thread's poll.
+    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply, timerPresetTweaked,
+                     timerUndoTransaction })
+    {
+        if (onMessageThread)
+            cancelTimer (id);
+        else
+            dropParkedTimer (id);
+    }
+    midiPatternPending = false;
+    patternIndexToPublish = -1;
+    if (engine != nullptr)
+        engine->trigSeq.discardDeferredWrites();
+}
+
 void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
 {
     if (xmlPtr == nullptr || ! xmlPtr->getTagName().equalsIgnoreCase (stateTag))
@@ -499,16 +519,7 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
     const ScopedModelRewrite rewrite (*this, true);
     stateLoading = true;
 
-    // Work that changes made before the load left waiting (a pattern switch, a MIDI pattern choice, tree
-    // writes of automation) would land after it and undo part of it: the load wins, so it is dropped. So are
-    // an edit's pending edited mark (a "*" on the loaded name) and its pending undo step (after the load's own).
-    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply, timerPresetTweaked,
-                     timerUndoTransaction })
-        cancelTimer (id);
-    midiPatternPending = false;
-    patternIndexToPublish = -1;
-    if (engine != nullptr)
-        engine->trigSeq.discardDeferredWrites();
+    dropWorkWaitingForTheLoad (true);
 
     // A load is its own undo step, never part of the user's open one; undoing it brings back all 24 patterns.
     setNewTransaction();
@@ -570,15 +581,9 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
                                   (int) readNumber (xml, "ptrn_snap", (double) paramProfile.getDefVal (Vandra_ParamProfile::idxPatternSnap)));
     const auto base = published.load();
 
-    // What changes made before the load left waiting is dropped: the load wins. Timers already started are
-    // stopped by the message thread when it finishes the load, before anything else it does with the model.
-    for (auto id : { timerSnapshotSwitch, timerMidiPatternWrite, timerSnapshotReapply, timerPresetTweaked,
-                     timerUndoTransaction })
-        dropParkedTimer (id);
-    midiPatternPending = false;
-    patternIndexToPublish = -1;
-    if (engine != nullptr)
-        engine->trigSeq.discardDeferredWrites();
+    // A switch timer already started finds the loaded pattern chosen and shown; an edited mark or undo step
+    // already started is dropped when the message thread finishes the load.
+    dropWorkWaitingForTheLoad (false);
 
     const bool first = firstLoad.exchange (false);
     auto handed = std::make_unique<HandedOverLoad>();

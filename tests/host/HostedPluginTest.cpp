@@ -10,6 +10,9 @@
 namespace
 {
 using hosted::bundlePath;
+using hosted::hostChunkFor;
+using hosted::loadPlugin;
+using hosted::pluginStateIn;
 
 class BundleGiven : public ::testing::Environment
 {
@@ -21,18 +24,6 @@ public:
 };
 const auto* const bundleGiven = ::testing::AddGlobalTestEnvironment (new BundleGiven);
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin (double rate = 44100.0, int block = 512)
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath());
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], rate, block, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
 
 bool allFinite (const juce::AudioBuffer<float>& b)
 {
@@ -300,17 +291,6 @@ struct HostTransport : juce::AudioPlayHead
     double ppq = 0.0;
 };
 
-// The plug-in's own state document, wrapped the way JUCE's VST3 host stores a component state.
-juce::MemoryBlock hostChunkFor (const juce::XmlElement& pluginState)
-{
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (pluginState, component);
-    juce::XmlElement host ("VST3PluginState");
-    host.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (host, chunk);
-    return chunk;
-}
 
 // Renders silent blocks with the transport stopped until the sample is in, then one bar from position 0.
 std::vector<float> playOneBar (juce::AudioPluginInstance& p, HostTransport& transport)
@@ -546,17 +526,6 @@ struct GridTransport : juce::AudioPlayHead
 
 void runHostLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-// The plug-in's own state document inside a chunk from the hosted instance's getStateInformation.
-std::unique_ptr<juce::XmlElement> pluginStateIn (const juce::MemoryBlock& hostChunk)
-{
-    const auto host = juce::AudioProcessor::getXmlFromBinary (hostChunk.getData(), (int) hostChunk.getSize());
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()))
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
 
 // Renders `samples` from the transport's current state in blocks of `block`, moving the transport while it
 // plays; returns the left channel.

@@ -29,18 +29,6 @@ using hosted::saveWithoutHostLock;
 constexpr int numPatterns = 24, numSteps = 16, maxSliceValue = 35, firstPatternNote = 24;
 
 
-std::unique_ptr<juce::AudioPluginInstance> loadPlugin()
-{
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundlePath());
-    if (found.isEmpty())
-        return nullptr;
-    juce::String error;
-    auto instance = format.createInstanceFromDescription (*found[0], 48000.0, 256, error);
-    EXPECT_TRUE (error.isEmpty()) << error;
-    return instance;
-}
 
 void runHostLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
@@ -173,30 +161,10 @@ juce::XmlElement distinctPatterns()
 std::vector<std::optional<Steps>> distinctPatternSteps() { return storedPatterns (distinctPatterns()); }
 
 //==============================================================================
-// The two shapes a saved state comes in. JUCE's host wraps the component's chunk in its own XML; the component
-// itself writes the plug-in's binary XML, followed by JUCE's private data, which the reader ignores.
-juce::MemoryBlock hostChunkFor (const juce::XmlElement& pluginState)
-{
-    juce::MemoryBlock component;
-    juce::AudioProcessor::copyXmlToBinary (pluginState, component);
-    juce::XmlElement host ("VST3PluginState");
-    host.createNewChildElement ("IComponent")->addTextElement (component.toBase64Encoding());
-    juce::MemoryBlock chunk;
-    juce::AudioProcessor::copyXmlToBinary (host, chunk);
-    return chunk;
-}
-
-std::unique_ptr<juce::XmlElement> stateInHostChunk (const juce::MemoryBlock& chunk)
-{
-    const auto host = juce::AudioProcessor::getXmlFromBinary (chunk.getData(), (int) chunk.getSize());
-    if (host == nullptr || host->getChildByName ("IComponent") == nullptr)
-        return nullptr;
-    juce::MemoryBlock component;
-    if (! component.fromBase64Encoding (host->getChildByName ("IComponent")->getAllSubText()))
-        return nullptr;
-    return juce::AudioProcessor::getXmlFromBinary (component.getData(), (int) component.getSize());
-}
-
+// The two shapes a saved state comes in. JUCE's host wraps the component's chunk in its own XML
+// (hosted::pluginStateIn); the component itself writes the plug-in's binary XML, followed by JUCE's private
+// data, which the reader ignores.
+//
 // A preset file as the component save returns it: "VST3", a version, a 32-byte class id and the offset of the
 // chunk list; the list is "List", a count and per chunk its id, offset and size (little-endian). The
 // component's chunk is "Comp".
@@ -465,12 +433,12 @@ struct Problems
 // Loads the distinct patterns on the UI thread as a host opens a project, and checks they are in.
 ::testing::AssertionResult loadDistinctPatterns (juce::AudioPluginInstance& p)
 {
-    const auto chunk = hostChunkFor (distinctPatterns());
+    const auto chunk = hosted::hostChunkFor (distinctPatterns());
     p.setStateInformation (chunk.getData(), (int) chunk.getSize());
     runHostLoop (100);
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
-    const auto state = stateInHostChunk (saved);
+    const auto state = hosted::pluginStateIn (saved);
     if (state == nullptr)
         return ::testing::AssertionFailure() << "no state after loading the patterns";
     if (storedPatterns (*state) != distinctPatternSteps() || namedPattern (*state) != 0)
@@ -481,7 +449,7 @@ struct Problems
 // One hosted instance with audio running and the distinct patterns loaded.
 struct Session
 {
-    Session() : plugin (loadPlugin())
+    Session() : plugin (hosted::loadPlugin (48000.0, 256))
     {
         if (plugin == nullptr)
             return;
@@ -760,7 +728,7 @@ std::unique_ptr<juce::XmlElement> saveAfter (juce::AudioPluginInstance& p, bool 
     {
         runHostLoop (delayMs);
         p.getStateInformation (saved);
-        return stateInHostChunk (saved);
+        return hosted::pluginStateIn (saved);
     }
     auto worker = std::async (std::launch::async, [&p, delayMs] {
         std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
