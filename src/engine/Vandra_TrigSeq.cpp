@@ -940,7 +940,6 @@ void Vandra_TrigSeq::applyTreeWrite (int pattern, int index, float value)
 
 void Vandra_TrigSeq::publishToMessageThread()
 {
-    adoptHandedOverPatternTrees();
     updateStepPositionValue();
     chainPosition = chainer.getPublished();
 
