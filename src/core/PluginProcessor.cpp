@@ -200,9 +200,6 @@ void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juc
 //==============================================================================
 void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
-    if (const int index = getParamIndexOf (parameterID); juce::isPositiveAndBelow (index, Vandra_ParamProfile::numParams))
-        parameterChanges[(size_t) index].fetch_add (1, std::memory_order_relaxed);
-
     if (engine != nullptr)
         engine->parameterChanged (parameterID, newValue);
 

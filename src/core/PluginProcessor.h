@@ -16,6 +16,7 @@
 #include "core/PluginSettingState.h"
 #include "core/VxMeter.h"
 #include "engine/SliceData.h"
+#include "engine/Vandra_TrigSeq.h"
 #include "engine/VxOnsetDetector.h"
 #include "engine/VxAudioProcBase.h"
 #include "core/VxPreviewPlayer.h"
@@ -157,9 +158,9 @@ private:
     void putIntoPatternChild (juce::XmlElement& xml, int pattern, int index, float value) const;
     void putStepsIntoPatternChildren (juce::XmlElement& xml, int pattern, const std::vector<float>& values,
                                       const std::function<bool (int)>& include) const;
-    // Any thread: counts changes of each parameter, so a save knows which the published copy may lack.
-    std::vector<juce::uint32> parameterChangeCounts() const;
-    std::array<std::atomic<juce::uint32>, Vandra_ParamProfile::numParams> parameterChanges {};
+    // Any thread: what the engine last stored of each pattern setting, so a save knows what the published copy
+    // lacks and which pattern it belongs to.
+    std::vector<Vandra_TrigSeq::StoredWrite> storedWrites() const;
 
     // Message thread: applies a pattern switch that is still waiting for its timer, so a save that follows
     // holds the parameters the host will read.

@@ -147,10 +147,11 @@ void VandraAudioProcessor::cancelFilePreview() { previewPlayer.cancel(); }
 // meanwhile:
 // - The message thread publishes a copy of the whole state after each change of the model: at once after a
 //   pattern switch or a load, otherwise at its next poll. A save on another thread writes that copy with the
-//   parameters' present values, which are atomic by themselves, read under a generation check: while the
-//   message thread rewrites the pattern parameters (a switch, a load, an undo step), the copy is written as it
-//   is. The pattern index and its steps always come from one view; a pattern switch still waiting is written as
-//   it will land, and the switch, with what it tells the host, is left to the message thread.
+//   parameters' present values and what the engine stored into each pattern since, each atomic by itself, read
+//   under a generation check: while the message thread rewrites the whole state (a load, an undo step), the
+//   copy is written as it is. The pattern index and its steps always come from one view: the pattern chosen,
+//   with what it stores. A switch still waiting is written as it will land; the switch, with what it tells the
+//   host, is left to the message thread.
 // - A load on another thread sets the parameters and the engine's pattern data on the calling thread, publishes
 //   the loaded state at once and hands the rest (trees, names, paths, effect order) to the message thread, which
 //   applies it before it next touches the model.
@@ -194,7 +195,7 @@ struct VandraAudioProcessor::Published
     StateHead head;
     juce::uint32 loadSerial = 0; // host-thread loads begun when the copy was made
     juce::uint32 treeEdits = 0;  // pattern tree edits the copy holds
-    std::vector<juce::uint32> changes; // parameterChanges when the copy's trees were read
+    std::vector<Vandra_TrigSeq::StoredWrite> stored; // what the engine had stored when the copy's trees were read
 };
 
 namespace
@@ -442,12 +443,13 @@ void VandraAudioProcessor::putStepsIntoPatternChildren (juce::XmlElement& xml, i
             putIntoPatternChild (xml, 0, index, values[(size_t) index]);
 }
 
-std::vector<juce::uint32> VandraAudioProcessor::parameterChangeCounts() const
+std::vector<Vandra_TrigSeq::StoredWrite> VandraAudioProcessor::storedWrites() const
 {
-    std::vector<juce::uint32> counts (parameterChanges.size());
-    for (size_t i = 0; i < counts.size(); ++i)
-        counts[i] = parameterChanges[i].load (std::memory_order_relaxed);
-    return counts;
+    std::vector<Vandra_TrigSeq::StoredWrite> stored;
+    if (engine != nullptr)
+        for (int i = 0; i < Vandra_ParamMaps::numIds; ++i)
+            stored.push_back (engine->trigSeq.getLastStored (i));
+    return stored;
 }
 
 void VandraAudioProcessor::writeParameters (juce::XmlElement& xml, const std::vector<float>& values, int pattern) const
@@ -690,7 +692,7 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
         const bool toFirst = index == getParamIndexOf ("groove_amt") || index == getParamIndexOf ("acc_amt");
         return children[(size_t) (toFirst ? 0 : pattern)] == nullptr && ! xmlHasChild (xml, toFirst ? 0 : pattern);
     });
-    copy->changes = parameterChangeCounts();
+    copy->stored = storedWrites();
     writeParameters (*state, currentParameterValues(), pattern);
     copy->state = std::move (state);
     copy->head = handed->head;
@@ -764,7 +766,7 @@ void VandraAudioProcessor::publishState (bool onlyIfChanged)
             return;
 
     auto copy = std::make_shared<Published>();
-    copy->changes = parameterChangeCounts();
+    copy->stored = storedWrites();
     auto state = std::make_shared<juce::XmlElement> (stateTag);
     saveStateToXML (*state);
     copy->state = std::move (state);
@@ -798,32 +800,28 @@ void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destDa
         return;
     juce::XmlElement xml (*copy->state);
 
-    // The parameters as they are now; while the message thread loads a state or undoes a step meanwhile, the
-    // copy, which it published whole, is written as it is. A step the host changed since the copy was made goes
-    // into the pattern it was written to, when that is sure: the pattern the parameters show, no switch
-    // waiting or running.
-    const auto stateBefore = getStateRewrites(), patternsBefore = getPatternRewrites();
+    // The parameters and what the engine stored as they are now; while the message thread loads a state or
+    // undoes a step meanwhile, the copy, which it published whole, is written as it is.
+    const auto stateBefore = getStateRewrites();
     const auto values = currentParameterValues();
-    const auto changes = parameterChangeCounts();
+    const auto stored = storedWrites();
     const int pattern = chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
-    const int shown = getShownPattern();
-    const auto stateAfter = getStateRewrites(), patternsAfter = getPatternRewrites();
+    const auto stateAfter = getStateRewrites();
     if ((stateBefore & 1u) != 0 || stateBefore != stateAfter)
     {
         copyXmlToBinary (xml, destData);
         return;
     }
 
-    const bool stepsSure = (patternsBefore & 1u) == 0 && patternsBefore == patternsAfter && shown == pattern;
-    auto changedSinceCopy = [&] (int index) {
-        return (size_t) index < changes.size() && (size_t) index < copy->changes.size()
-               && changes[(size_t) index] != copy->changes[(size_t) index];
-    };
-    const auto groove = getParamIndexOf ("groove_amt"), accent = getParamIndexOf ("acc_amt");
-    putStepsIntoPatternChildren (xml, pattern, values, [&] (int index) {
-        // The groove and accent amounts are always pattern 1's; the rest belong to the pattern shown.
-        return changedSinceCopy (index) && (stepsSure || index == groove || index == accent);
-    });
+    // A pattern setting stored since the copy was made goes into the pattern it was stored in (the pattern
+    // chosen at that time, which a switch still waiting may not show yet).
+    const juce::SharedResourcePointer<Vandra_ParamMaps> maps;
+    for (size_t i = 0; i < stored.size() && i < copy->stored.size(); ++i)
+        if (stored[i].count != copy->stored[i].count)
+            if (auto* child = xml.getChildElement (stored[i].pattern))
+                if (const auto v = Vandra_TrigSeq::treeValueFor ((int) i, stored[i].value); ! v.isVoid())
+                    child->setAttribute (maps->getId ((int) i), v.toString());
+
     writeParameters (xml, values, pattern);
     copyXmlToBinary (xml, destData);
 }

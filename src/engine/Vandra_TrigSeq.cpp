@@ -885,6 +885,15 @@ void Vandra_TrigSeq::parameterChanged (const juce::String& id, float value)
 
 void Vandra_TrigSeq::writeTree (int pattern, int index, float value)
 {
+    auto& slot = lastStored[(size_t) index];
+    auto last = slot.load (std::memory_order_relaxed);
+    juce::uint64 next;
+    do
+    {
+        const auto count = (juce::uint64) (((last >> 40) + 1u) & 0xffffffu);
+        next = (count << 40) | ((juce::uint64) (pattern & 0xff) << 32) | (packPending (value) & 0xffffffffu);
+    } while (! slot.compare_exchange_weak (last, next, std::memory_order_release, std::memory_order_relaxed));
+
     if (onMessageThread())
     {
         applyTreeWrite (pattern, index, value);
@@ -895,6 +904,14 @@ void Vandra_TrigSeq::writeTree (int pattern, int index, float value)
     pendingTree[(size_t) (pattern * Vandra_ParamMaps::numIds + index)].store (packPending (value),
                                                                               std::memory_order_release);
     anyPendingTree.store (true, std::memory_order_release);
+}
+
+Vandra_TrigSeq::StoredWrite Vandra_TrigSeq::getLastStored (int index) const noexcept
+{
+    if (! juce::isPositiveAndBelow (index, Vandra_ParamMaps::numIds))
+        return {};
+    const auto packed = lastStored[(size_t) index].load (std::memory_order_acquire);
+    return { (int) ((packed >> 32) & 0xffu), unpackPending (packed), (juce::uint32) (packed >> 40) };
 }
 
 juce::var Vandra_TrigSeq::treeValueFor (int index, float value)

@@ -802,9 +802,9 @@ TEST (StateXml, SavesAndLoadsFromAHostThreadNeverWaitForTheMessageThread)
 }
 
 // Saves and loads from a host thread while the message thread is busy for longer than any wait: decoding a long
-// sample, switching patterns for a host whose parameter callback is slow, painting the open editor. Each call
-// waits for that work rather than run beside it (ThreadSanitizer sees no model read while another thread
-// changes it), and every state is whole.
+// sample, switching patterns for a host whose parameter callback is slow, painting the open editor. No call
+// waits for that work, none reads the model while the message thread changes it (ThreadSanitizer), and every
+// state is whole.
 TEST (StateXml, SavesAndLoadsFromAHostThreadWhileTheMessageThreadIsBusy)
 {
     TempFolder folder;
@@ -975,4 +975,50 @@ TEST (StateXml, EverySaveIsWholeWhileAnotherThreadChoosesPatterns)
     stop = true;
     chooser.join();
     pumpMessages (50);
+}
+
+// A host that hands its queued values over on its own thread just before it saves, in parameter order: a step,
+// the pattern choice, then a step after it. The save holds each step in the pattern it went to (the first in the
+// pattern shown before, the second in the pattern chosen), names the pattern chosen with its steps as the
+// waiting switch will show them, and loading it back gives the parameters those steps.
+TEST (StateXml, AHostThreadSaveHoldsEveryStepInThePatternItWentTo)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    auto* first = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0));
+    auto* second = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 1));
+    auto* patternParam = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap);
+    ASSERT_TRUE (first != nullptr && second != nullptr && patternParam != nullptr);
+
+    juce::MemoryBlock saved;
+    float firstAfterLoad = -1.0f, secondAfterLoad = -1.0f;
+    std::thread host ([&] {
+        first->setValueNotifyingHost (first->convertTo0to1 (17.0f));
+        patternParam->setValueNotifyingHost (patternParam->convertTo0to1 (8.0f));
+        second->setValueNotifyingHost (second->convertTo0to1 (19.0f));
+        p.getStateInformation (saved);
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        firstAfterLoad = first->convertFrom0to1 (first->getValue());
+        secondAfterLoad = second->convertFrom0to1 (second->getValue());
+    });
+    host.join(); // the message thread runs nothing meanwhile
+
+    const auto state = d.parse (saved);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 8);
+    EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), DistinctPatterns::sliceOf (8, 0));
+    EXPECT_EQ (state->getIntAttribute ("grid_slicestep2"), 19);
+    ASSERT_EQ (state->getNumChildElements(), 24);
+    EXPECT_EQ (state->getChildElement (0)->getIntAttribute ("grid_slicestep1"), 17);
+    EXPECT_EQ (state->getChildElement (0)->getIntAttribute ("grid_slicestep2"), DistinctPatterns::sliceOf (0, 1));
+    EXPECT_EQ (state->getChildElement (8)->getIntAttribute ("grid_slicestep1"), DistinctPatterns::sliceOf (8, 0));
+    EXPECT_EQ (state->getChildElement (8)->getIntAttribute ("grid_slicestep2"), 19);
+    EXPECT_EQ (firstAfterLoad, (float) DistinctPatterns::sliceOf (8, 0));
+    EXPECT_EQ (secondAfterLoad, 19.0f);
+
+    // Pattern 1 keeps the step the host gave it.
+    pumpMessages (50);
+    d.chooseOnAudioThread (0, false);
+    pumpMessages (80);
+    EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)), 17.0f);
 }
