@@ -670,13 +670,9 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
     targetPattern = pattern;
     loadingHere = nullptr;
 
-
-    if (handed->head.samplePath.isNotEmpty())
-    {
-        if (engine != nullptr)
-            engine->expectSampleLoad();
-        requestTimer (timerCheckSampleFile, 10);
-    }
+    const bool namesASample = handed->head.samplePath.isNotEmpty();
+    if (namesASample && engine != nullptr)
+        engine->expectSampleLoad();
 
     // The loaded state is what a save now writes.
     auto copy = std::make_shared<Published>();
@@ -701,6 +697,10 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
     storePublished (std::move (copy));
 
     delete handedOverLoad.exchange (handed.release());
+    // Only now: the check reads the sample path the hand-over brings, and a slow load may take longer than the
+    // check's interval.
+    if (namesASample)
+        requestTimer (timerCheckSampleFile, 10);
     --offThreadLoadsInFlight;
 }
 
