@@ -93,6 +93,8 @@ Vandra_TrigSeq::Vandra_TrigSeq (juce::Value& chainPos, StepData& s, SliceData& p
 
     init();
 
+    if (! onMessageThread())
+        publishingPaused = true;
     publisher.startPolling();
 }
 

@@ -94,9 +94,10 @@ public:
     // Message thread: the tree writes made off the message thread, applied now.
     void applyDeferredTreeWrites();
     // While the processor around the engine is built (possibly on a host thread), the message thread leaves
-    // the engine's trees alone.
-    void pausePublishing() { publisher.stopPolling(); }
-    void resumePublishing() { publisher.startPolling(); }
+    // the engine's trees alone. Built off the message thread, the engine starts paused, so no poll begins
+    // before its owner is ready.
+    void pausePublishing() { publishingPaused = true; }
+    void resumePublishing() { publishingPaused = false; }
 
     // Any thread: drops the pattern choice and tree writes still waiting for publishToMessageThread
     // (a state load replaces everything they would write).
@@ -263,9 +264,14 @@ private:
     {
         explicit Publisher (Vandra_TrigSeq& s) : owner (s) {}
         ~Publisher() override { stopPolling(); }
-        void pollMessageThread() override { owner.publishToMessageThread(); }
+        void pollMessageThread() override
+        {
+            if (! owner.publishingPaused.load())
+                owner.publishToMessageThread();
+        }
         Vandra_TrigSeq& owner;
     };
+    std::atomic<bool> publishingPaused { false };
     Publisher publisher { *this };
 
     JUCE_DECLARE_NON_COPYABLE (Vandra_TrigSeq)

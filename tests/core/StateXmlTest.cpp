@@ -3,6 +3,7 @@
 #include "MessagePump.h"
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
+#include "engine/VxMessagePoll.h"
 #include <sys/stat.h>
 #include <future>
 #include <map>
@@ -1021,4 +1022,46 @@ TEST (StateXml, AHostThreadSaveHoldsEveryStepInThePatternItWentTo)
     d.chooseOnAudioThread (0, false);
     pumpMessages (80);
     EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)), 17.0f);
+}
+
+// A host builds an instance on its own thread while the message thread is in the middle of its poll of the
+// instances it has (one of them slow): the build never waits for that poll, and the new instance is polled
+// from the next poll on.
+TEST (StateXml, BuildingOnAHostThreadNeverWaitsForThePoll)
+{
+    VandraAudioProcessor first;
+    pumpMessages (50);
+    struct SlowClient : VxMessagePoll::Client
+    {
+        void pollMessageThread() override
+        {
+            if (done)
+                return;
+            inside = true;
+            releasedByTheBuild = built.wait (10000);
+            done = true;
+        }
+        juce::WaitableEvent built;
+        std::atomic<bool> inside { false }, done { false }, releasedByTheBuild { false };
+    } slow;
+    slow.startPolling();
+
+    std::unique_ptr<VandraAudioProcessor> second;
+    std::thread host ([&] {
+        for (int i = 0; i < 2000 && ! slow.inside.load(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        second = std::make_unique<VandraAudioProcessor>();
+        slow.built.signal();
+    });
+    EXPECT_TRUE (pumpUntil ([&] { return slow.done.load(); }, 20000));
+    host.join();
+    slow.stopPolling();
+    EXPECT_TRUE (slow.inside.load());
+    EXPECT_TRUE (slow.releasedByTheBuild.load()) << "the build waited for the poll in progress";
+
+    // Polled now: a timer asked for from another thread starts.
+    ASSERT_NE (second, nullptr);
+    std::thread ([&] { second->requestTimer (VandraAudioProcessor::timerGuiRefresh, 5000); }).join();
+    EXPECT_TRUE (pumpUntil ([&] { return second->isTimerRunning (VandraAudioProcessor::timerGuiRefresh); }, 2000));
+    second.reset();
 }
