@@ -39,12 +39,17 @@ private:
     {
         if (lock.tryEnter())
         {
+            // The timer runs while there are clients; restarting it for every new one would put polls off.
+            const bool first = clients.isEmpty();
             clients.addIfNotAlreadyThere (c);
+            if (first)
+                timer.startTimer (intervalMs);
             lock.exit();
+            return;
         }
-        else if (! c->queued.exchange (true))
+        if (! c->queued.exchange (true))
         {
-            // The message thread is polling: the client joins the list at the next poll.
+            // The message thread is polling (or a client is leaving): the client joins the list at the next poll.
             auto* head = queuedHead.load();
             do
                 c->nextQueued = head;
