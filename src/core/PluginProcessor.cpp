@@ -58,6 +58,7 @@ VandraAudioProcessor::VandraAudioProcessor()
 
 VandraAudioProcessor::~VandraAudioProcessor()
 {
+    choiceSettler.cancelPendingUpdate();
     updateAndSaveSettingFile();
     stopAllNumberedTimers();
     dropHandedOverLoad();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <condition_variable>
 #include <vector>
 #include <array>
 
@@ -42,6 +43,9 @@ public:
         timerMidiPatternWrite = 11,
         timerSnapshotReapply = 12
     };
+
+    // How long a save on a host thread gives a waiting pattern choice to be shown first, at most.
+    static constexpr int waitingChoiceBoundMs = 50;
 
     VandraAudioProcessor();
     ~VandraAudioProcessor() override;
@@ -165,6 +169,10 @@ private:
     // Message thread: applies a pattern switch that is still waiting for its timer, so a save that follows
     // holds the parameters the host will read.
     void settleWaitingPatternSwitch();
+    // Host thread, before a save: a pattern choice still waiting gets a short, bounded chance to be shown by the
+    // message thread (which tells the host its steps) before the state is written; true when it was.
+    bool giveAWaitingPatternChoiceItsChance();
+    bool isPatternChoiceWaiting() const;
     void writeStateOffMessageThread (juce::MemoryBlock& destData);
     void loadStateOffMessageThread (const juce::XmlElement& xml);
     void dropWorkWaitingForTheLoad (bool onMessageThread);
@@ -181,11 +189,23 @@ private:
     std::unique_lock<std::mutex> serialiseStateCall();
 
     std::mutex stateCallMutex;
+    // A host-thread save's request to the message thread to show a waiting pattern choice now, and its answer.
+    struct ChoiceSettler : juce::AsyncUpdater
+    {
+        explicit ChoiceSettler (VandraAudioProcessor& o) : owner (o) {}
+        void handleAsyncUpdate() override;
+        VandraAudioProcessor& owner;
+        std::mutex mutex;
+        std::condition_variable answered;
+        std::atomic<juce::uint32> asked { 0 }, done { 0 };
+    };
+    ChoiceSettler choiceSettler { *this };
     std::atomic<std::shared_ptr<const Published>> published;
     std::atomic<HandedOverLoad*> handedOverLoad { nullptr };
 
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;
+    void wholeStateRewriteBegins() override;
 
     // Pattern index handed from the audio thread to the GUI value.
     std::atomic<int> patternIndexToPublish { -1 };

@@ -142,19 +142,21 @@ void VandraAudioProcessor::cancelFilePreview() { previewPlayer.cancel(); }
 //
 // The model (the value trees, the pattern store's trees, names and paths) belongs to the message thread. A host
 // may save or load on any thread. A state call on a thread other than the message thread never waits for the
-// message thread in any form (no posted work it waits for, no message-manager lock, no guess whether that thread
-// runs, no timed wait), calls nothing in the host, and reads or writes only what no other thread changes
-// meanwhile:
+// message thread (no message-manager lock, no guess whether that thread runs), with one exception: a save that
+// finds a pattern choice waiting asks the message thread to show it at once and waits for that, at most
+// waitingChoiceBoundMs, holding no lock. It calls nothing in the host, never takes a lock another thread may hold
+// while it calls the host (no host notification, gesture or listener broadcast of a parameter), and reads or
+// writes only what no other thread changes meanwhile:
 // - The message thread publishes a copy of the whole state after each change of the model: at once after a
-//   pattern switch or a load, otherwise at its next poll. A save on another thread writes that copy with the
-//   parameters' present values and what the engine stored into each pattern since, each atomic by itself, read
-//   under a generation check: while the message thread rewrites the whole state (a load, an undo step), the
-//   copy is written as it is. The pattern index and its steps always come from one view: the pattern chosen,
-//   with what it stores. A switch still waiting is written as it will land; the switch, with what it tells the
-//   host, is left to the message thread.
-// - A load on another thread sets the parameters and the engine's pattern data on the calling thread, publishes
-//   the loaded state at once and hands the rest (trees, names, paths, effect order) to the message thread, which
-//   applies it before it next touches the model.
+//   pattern switch or a load, just before it rewrites the whole state (a load, an undo step, a paste), otherwise
+//   at its next poll. A save on another thread writes that copy with the parameters' present values and what
+//   each pattern stored since, each atomic by itself, read under a generation check: while the message thread
+//   rewrites the whole state, the copy is written as it is. The pattern index and its steps always come from
+//   one view: the pattern chosen, with what it stores. A switch still waiting when the bound runs out is
+//   written as it will land; the switch, with what it tells the host, is left to the message thread.
+// - A load on another thread sets the parameters' values (with the plug-in's own listeners) and the engine's
+//   pattern data on the calling thread, publishes the loaded state at once and hands the rest (trees, names,
+//   paths, effect order) to the message thread, which applies it before it next touches the model.
 // Host threads take turns (a mutex the message thread never takes).
 
 struct VandraAudioProcessor::StateHead
@@ -447,8 +449,12 @@ std::vector<Vandra_TrigSeq::StoredWrite> VandraAudioProcessor::storedWrites() co
 {
     std::vector<Vandra_TrigSeq::StoredWrite> stored;
     if (engine != nullptr)
-        for (int i = 0; i < Vandra_ParamMaps::numIds; ++i)
-            stored.push_back (engine->trigSeq.getLastStored (i));
+    {
+        stored.reserve ((size_t) (StepData::numPatterns * Vandra_ParamMaps::numIds));
+        for (int k = 0; k < StepData::numPatterns; ++k)
+            for (int i = 0; i < Vandra_ParamMaps::numIds; ++i)
+                stored.push_back (engine->trigSeq.getStored (k, i));
+    }
     return stored;
 }
 
@@ -593,33 +599,17 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
     const auto values = parameterValuesFrom (xml, first);
     applyHeadAtomics (handed->head);
 
-    // The parameters, here and now, so the host reads the loaded values straight after the call. A JUCE
-    // wrapper tells the host nothing of changes made inside its state call.
-    //
-    // A switch the message thread was running when the load began may be telling the host a step value, and a
-    // parameter holds its listeners' lock for that time: a host that holds its own lock across this call and
-    // takes it in its callback would never let either go. The switch stops at its next value (it sees the
-    // load), and the values it may still be writing are set here without their listeners; the engine takes
-    // them directly, the value tree and the editor when the message thread finishes the load.
+    // The parameters, here and now, so the host reads the loaded values straight after the call. Only their
+    // values and the plug-in's own listeners: a parameter's host notification holds that parameter's listener
+    // lock while the host is called, and a host that holds its own lock across this call and takes it in its
+    // callback (an edit in the open editor, on the UI thread) would then never let either go. The value tree
+    // and the editor learn of the values on the message thread when it finishes the load; the host set them.
+    // A switch the message thread was running when the load began stops at its next value (it sees the load).
     const bool switchRunning = (rewritesBefore & 1u) != 0;
-    std::vector<bool> quiet ((size_t) Vandra_ParamProfile::numParams, false);
-    if (switchRunning)
-        for (const auto& [index, value] : valuesShowing (0, [] (const juce::String&) { return juce::String ("0"); }))
-            quiet[(size_t) index] = true;
-
     loadingHere = this;
     auto setParameter = [&] (int index, float value) {
-        auto* param = getParameterAt (index);
-        if (param == nullptr || ! std::isfinite (value))
-            return;
-        const auto normalised = normalisedFor (*param, value);
-        if (! quiet[(size_t) index])
-        {
-            param->setValueNotifyingHost (normalised);
-            return;
-        }
-        param->setValue (normalised);
-        parameterChanged (param->paramID, param->convertFrom0to1 (normalised));
+        if (auto* param = getParameterAt (index); param != nullptr && std::isfinite (value))
+            param->setValue (normalisedFor (*param, value));
     };
     const int pattern = juce::jlimit (0, StepData::numPatterns - 1, (int) values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
     setParameter (Vandra_ParamProfile::idxPatternSnap, values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
@@ -754,9 +744,11 @@ void VandraAudioProcessor::syncParameterTreeToParameters()
 //==============================================================================
 void VandraAudioProcessor::publishState (bool onlyIfChanged)
 {
+    // The serial first: a host-thread load that begins after it is seen running, or gives its own copy a later
+    // serial than this one, so a copy made in the middle of it never replaces what it publishes.
+    const auto serial = offThreadLoads.load();
     if (! paramsReady.load() || offThreadLoadsInFlight.load() > 0)
         return;
-    const auto serial = offThreadLoads.load();
     applyHandedOverLoad();
 
     auto head = readModelHead();
@@ -776,6 +768,13 @@ void VandraAudioProcessor::publishState (bool onlyIfChanged)
     storePublished (std::move (copy));
 }
 
+void VandraAudioProcessor::wholeStateRewriteBegins()
+{
+    // A host-thread save during the rewrite writes this copy as it is: it holds the values of this moment,
+    // a change of parameters alone included, not those of the last change of the model.
+    publishState (false);
+}
+
 void VandraAudioProcessor::storePublished (std::shared_ptr<const Published> copy)
 {
     // A copy made before a host-thread load began never replaces the one that load published.
@@ -793,34 +792,81 @@ void VandraAudioProcessor::settleWaitingPatternSwitch()
         runTimerNowIfWaiting (id);
 }
 
+bool VandraAudioProcessor::isPatternChoiceWaiting() const
+{
+    for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
+        if (isTimerWaiting (id))
+            return true;
+    return false;
+}
+
+bool VandraAudioProcessor::giveAWaitingPatternChoiceItsChance()
+{
+    // Only for a choice waiting: the host has already set the steps of the pattern it chose, and hears them
+    // from the switch. The wait is short and holds no lock the message thread or a host callback may need;
+    // what is written afterwards is whole whether or not the switch ran in time.
+    if (! isPatternChoiceWaiting())
+        return false;
+    auto& s = choiceSettler;
+    const auto ticket = ++s.asked;
+    s.triggerAsyncUpdate();
+    std::unique_lock<std::mutex> lock (s.mutex);
+    return s.answered.wait_for (lock, std::chrono::milliseconds (waitingChoiceBoundMs),
+                                [&] { return s.done.load() >= ticket; });
+}
+
+void VandraAudioProcessor::ChoiceSettler::handleAsyncUpdate()
+{
+    const auto ticket = asked.load();
+    owner.settleWaitingPatternSwitch();
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        done = ticket;
+    }
+    answered.notify_all();
+}
+
 void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destData)
 {
-    const auto copy = published.load();
-    if (copy == nullptr)
-        return;
-    juce::XmlElement xml (*copy->state);
-
-    // The parameters and what the engine stored as they are now; while the message thread loads a state or
-    // undoes a step meanwhile, the copy, which it published whole, is written as it is.
-    const auto stateBefore = getStateRewrites();
-    const auto values = currentParameterValues();
-    const auto stored = storedWrites();
-    const int pattern = chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
-    const auto stateAfter = getStateRewrites();
-    if ((stateBefore & 1u) != 0 || stateBefore != stateAfter)
+    // The copy with the parameters and what each pattern stored as they are now, read between two looks at the
+    // whole-state count. While the message thread rewrites the whole state (a load, an undo step, a paste), the
+    // copy, which it published whole at the rewrite's start (or end), is written as it is. A rewrite that began
+    // or ended during the reading may have left an older copy or values of two documents in hand: read again.
+    // The count comes before the copy, so one document's copy never takes another's values.
+    std::shared_ptr<const Published> copy;
+    std::vector<float> values;
+    std::vector<Vandra_TrigSeq::StoredWrite> stored;
+    for (int attempt = 0;; ++attempt)
     {
-        copyXmlToBinary (xml, destData);
-        return;
+        const auto stateBefore = getStateRewrites();
+        copy = published.load();
+        if (copy == nullptr)
+            return;
+        if ((stateBefore & 1u) != 0 || attempt == 8)
+        {
+            copyXmlToBinary (*copy->state, destData);
+            return;
+        }
+        values = currentParameterValues();
+        stored = storedWrites();
+        if (getStateRewrites() == stateBefore)
+            break;
     }
+    juce::XmlElement xml (*copy->state);
+    const int pattern = chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
 
-    // A pattern setting stored since the copy was made goes into the pattern it was stored in (the pattern
-    // chosen at that time, which a switch still waiting may not show yet).
+    // What each pattern stored since the copy was made goes into that pattern (a step set before a choice into
+    // the pattern shown then, one set after it into the pattern chosen, which a switch still waiting may not
+    // show yet).
     const juce::SharedResourcePointer<Vandra_ParamMaps> maps;
-    for (size_t i = 0; i < stored.size() && i < copy->stored.size(); ++i)
-        if (stored[i].count != copy->stored[i].count)
-            if (auto* child = xml.getChildElement (stored[i].pattern))
-                if (const auto v = Vandra_TrigSeq::treeValueFor ((int) i, stored[i].value); ! v.isVoid())
-                    child->setAttribute (maps->getId ((int) i), v.toString());
+    for (size_t n = 0; n < stored.size() && n < copy->stored.size(); ++n)
+        if (stored[n].count != copy->stored[n].count)
+        {
+            const int k = (int) n / Vandra_ParamMaps::numIds, i = (int) n % Vandra_ParamMaps::numIds;
+            if (auto* child = xml.getChildElement (k))
+                if (const auto v = Vandra_TrigSeq::treeValueFor (i, stored[n].value); ! v.isVoid())
+                    child->setAttribute (maps->getId (i), v.toString());
+        }
 
     writeParameters (xml, values, pattern);
     copyXmlToBinary (xml, destData);
@@ -831,6 +877,7 @@ void VandraAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // Written while audio runs: a host's auto-save must not drop audio.
     if (! isMessageThread())
     {
+        giveAWaitingPatternChoiceItsChance();
         const auto serial = serialiseStateCall();
         writeStateOffMessageThread (destData);
         return;

@@ -153,6 +153,8 @@ public:
 protected:
     // Called on the message thread by the poll after the parked timers have been started.
     virtual void handleAudioThreadHandOver() {}
+    // Message thread, just before a rewrite of the whole state (a load, an undo step, a reset) begins.
+    virtual void wholeStateRewriteBegins() {}
 
     // The preview reads it on the audio thread, so it is mirrored in an atomic.
     std::atomic<float> prevVolCache { 1.0f };
@@ -182,6 +184,8 @@ protected:
     public:
         ScopedModelRewrite (VxParamBase& o, bool wholeState) : owner (o), whole (wholeState)
         {
+            if (whole)
+                owner.wholeStateRewriteBegins();
             ++owner.patternRewrites;
             if (whole)
                 ++owner.stateRewrites;

@@ -887,33 +887,32 @@ void Vandra_TrigSeq::parameterChanged (const juce::String& id, float value)
 
 void Vandra_TrigSeq::writeTree (int pattern, int index, float value)
 {
-    auto& slot = lastStored[(size_t) index];
-    auto last = slot.load (std::memory_order_relaxed);
-    juce::uint64 next;
-    do
-    {
-        const auto count = (juce::uint64) (((last >> 40) + 1u) & 0xffffffu);
-        next = (count << 40) | ((juce::uint64) (pattern & 0xff) << 32) | (packPending (value) & 0xffffffffu);
-    } while (! slot.compare_exchange_weak (last, next, std::memory_order_release, std::memory_order_relaxed));
-
+    const auto slot = (size_t) (pattern * Vandra_ParamMaps::numIds + index);
     if (onMessageThread())
-    {
         applyTreeWrite (pattern, index, value);
-        return;
+    else
+    {
+        // Off the message thread the tree is left alone; the message thread applies the latest value.
+        pendingTree[slot].store (packPending (value), std::memory_order_release);
+        anyPendingTree.store (true, std::memory_order_release);
     }
 
-    // Off the message thread the tree is left alone; the message thread applies the latest value.
-    pendingTree[(size_t) (pattern * Vandra_ParamMaps::numIds + index)].store (packPending (value),
-                                                                              std::memory_order_release);
-    anyPendingTree.store (true, std::memory_order_release);
+    // Counted only once the value is in the tree or waits for it, so a copy whose count includes this store
+    // holds the value once it has applied the waiting writes.
+    auto& record = stored[slot];
+    auto last = record.load (std::memory_order_relaxed);
+    juce::uint64 next;
+    do
+        next = ((((last >> 32) + 1u) & 0xffffffffu) << 32) | (packPending (value) & 0xffffffffu);
+    while (! record.compare_exchange_weak (last, next, std::memory_order_release, std::memory_order_relaxed));
 }
 
-Vandra_TrigSeq::StoredWrite Vandra_TrigSeq::getLastStored (int index) const noexcept
+Vandra_TrigSeq::StoredWrite Vandra_TrigSeq::getStored (int pattern, int index) const noexcept
 {
-    if (! juce::isPositiveAndBelow (index, Vandra_ParamMaps::numIds))
+    if (! juce::isPositiveAndBelow (pattern, StepData::numPatterns) || ! juce::isPositiveAndBelow (index, Vandra_ParamMaps::numIds))
         return {};
-    const auto packed = lastStored[(size_t) index].load (std::memory_order_acquire);
-    return { (int) ((packed >> 32) & 0xffu), unpackPending (packed), (juce::uint32) (packed >> 40) };
+    const auto packed = stored[(size_t) (pattern * Vandra_ParamMaps::numIds + index)].load (std::memory_order_acquire);
+    return { unpackPending (packed), (juce::uint32) (packed >> 32) };
 }
 
 juce::var Vandra_TrigSeq::treeValueFor (int index, float value)

@@ -118,16 +118,15 @@ public:
     // parameters that no pattern holds.
     static juce::var treeValueFor (int index, float value);
 
-    // What a pattern setting (`index` of the engine's map) last stored: the pattern it went to, the value, and
-    // a count of the setting's stores (wrapping), read whole on any thread. A save off the message thread puts
-    // what was stored since its copy into the pattern it went to.
+    // What pattern `pattern` last stored of a setting (`index` of the engine's map): the value, and a count of
+    // its stores there (wrapping), read whole on any thread. A save off the message thread puts what each
+    // pattern stored since its copy into that pattern.
     struct StoredWrite
     {
-        int pattern = -1;
         float value = 0.0f;
         juce::uint32 count = 0;
     };
-    StoredWrite getLastStored (int index) const noexcept;
+    StoredWrite getStored (int pattern, int index) const noexcept;
 
     // Where, inside the next block, a held step (holdStep) begins to hold: the clock starts no step from
     // this offset on. The engine sets it from the loop end before each block.
@@ -252,8 +251,8 @@ private:
     // Tree writes made off the message thread, one slot per pattern and parameter, latest value wins.
     std::array<std::atomic<juce::uint64>, StepData::numPatterns * Vandra_ParamMaps::numIds> pendingTree;
     std::atomic<bool> anyPendingTree { false };
-    // Per setting: count (24 bits), pattern (8 bits), value (32 bits).
-    std::array<std::atomic<juce::uint64>, Vandra_ParamMaps::numIds> lastStored {};
+    // Per pattern and setting: count (32 bits), value (32 bits).
+    std::array<std::atomic<juce::uint64>, StepData::numPatterns * Vandra_ParamMaps::numIds> stored {};
     struct HandedOverTrees
     {
         std::array<juce::ValueTree, StepData::numPatterns> trees;

@@ -1065,3 +1065,244 @@ TEST (StateXml, BuildingOnAHostThreadNeverWaitsForThePoll)
     EXPECT_TRUE (pumpUntil ([&] { return second->isTimerRunning (VandraAudioProcessor::timerGuiRefresh); }, 2000));
     second.reset();
 }
+
+namespace
+{
+// Longer under the sanitizers or by hand (VANDRA_HOSTED_SOAK_SECONDS), short in the everyday run.
+double soakSeconds (double fallback)
+{
+    if (const char* text = std::getenv ("VANDRA_HOSTED_SOAK_SECONDS"))
+        if (const auto s = juce::String (text).getDoubleValue(); s > 0.0)
+            return s;
+    return fallback;
+}
+} // namespace
+
+// The host sets a step while pattern S shows, chooses pattern T, sets the same step again and saves on its own
+// thread: each value is in its own pattern. With the message thread held the save's wait for the choice runs
+// out; with it free the save comes 0-12 ms after the last step, before or after the message thread's poll.
+TEST (StateXml, AHostThreadSaveHoldsAStepSetBeforeAnotherChoiceInItsPattern)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    auto* step = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0));
+    auto* patternParam = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap);
+    ASSERT_TRUE (step != nullptr && patternParam != nullptr);
+
+    juce::Random r (5);
+    int shown = 0;
+    for (const bool held : { true, false })
+    {
+        int lost = 0;
+        for (int round = 0; round < 30; ++round)
+        {
+            const int from = shown, to = (from + 1 + r.nextInt (23)) % 24;
+            // Slices 32-35 are in no pattern, so each value tells where it went.
+            const int x = 32 + r.nextInt (4), y = 32 + (x - 32 + 1 + r.nextInt (3)) % 4;
+            const int gapMs = held ? 0 : r.nextInt (13);
+            juce::MemoryBlock saved;
+            std::atomic<bool> done { false };
+            std::thread host ([&] {
+                step->setValueNotifyingHost (step->convertTo0to1 ((float) x));
+                patternParam->setValueNotifyingHost (patternParam->convertTo0to1 ((float) to));
+                step->setValueNotifyingHost (step->convertTo0to1 ((float) y));
+                std::this_thread::sleep_for (std::chrono::milliseconds (gapMs));
+                p.getStateInformation (saved);
+                done = true;
+            });
+            if (! held)
+                EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 20000));
+            host.join();
+
+            const auto state = d.parse (saved);
+            ASSERT_NE (state, nullptr);
+            ASSERT_EQ (state->getNumChildElements(), 24);
+            const auto where = juce::String (held ? "held" : "free") + ", round " + juce::String (round) + ", "
+                               + juce::String (from + 1) + " to " + juce::String (to + 1) + ", gap "
+                               + juce::String (gapMs) + " ms";
+            const int inFrom = state->getChildElement (from)->getIntAttribute ("grid_slicestep1");
+            const int inTo = state->getChildElement (to)->getIntAttribute ("grid_slicestep1");
+            if ((inFrom != x || inTo != y) && ++lost <= 3)
+                ADD_FAILURE() << where << ": pattern " << from + 1 << " holds " << inFrom << " (set " << x << "), pattern "
+                              << to + 1 << " holds " << inTo << " (set " << y << ")";
+            EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), to) << where;
+            EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), y) << where;
+            pumpMessages (held ? 60 : 20);
+            shown = to;
+        }
+        EXPECT_EQ (lost, 0) << (held ? "message thread held" : "message thread free") << ": rounds that lost a step, of 30";
+    }
+}
+
+// While the message thread rewrites the whole state (a load, a paste, an undo step), a host-thread save writes
+// the state as it was when the rewrite began: whole, with the parameter values of that moment, among them one the
+// host set just before, which changed nothing but a parameter.
+TEST (StateXml, AHostThreadSaveDuringAWholeRewriteHoldsTheValuesItBegan)
+{
+    enum class Rewrite { load, paste, undo };
+    for (const auto rewrite : { Rewrite::load, Rewrite::paste, Rewrite::undo })
+    {
+        const char* name = rewrite == Rewrite::load ? "load" : rewrite == Rewrite::paste ? "paste" : "undo step";
+        DistinctPatterns d;
+        auto& p = d.p;
+        auto* gain = p.getParameterAt (Vandra_ParamProfile::idxOutGain);
+        ASSERT_NE (gain, nullptr);
+
+        // The document the load or paste brings: another name, another gain, another pattern with its steps.
+        auto other = stateOf (p);
+        other->setAttribute ("presetName", "Other");
+        other->setAttribute ("out_gain", gain->convertFrom0to1 (0.1f));
+        other->setAttribute ("ptrn_snap", 5);
+        for (int s = 0; s < 16; ++s)
+            other->setAttribute ("grid_slicestep" + juce::String (s + 1), DistinctPatterns::sliceOf (5, s));
+        juce::String otherText;
+        {
+            VandraAudioProcessor carrier;
+            carrier.loadStateFromXML (other.get());
+            carrier.getStateAsText (otherText);
+        }
+        p.presetName.setValue ("Mine");
+        if (rewrite == Rewrite::undo)
+        {
+            p.setNewTransaction();
+            p.setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindPitch, 3), 60.0f);
+            p.setNewTransaction();
+        }
+        pumpMessages (60);
+
+        // The host's value, on its own thread; the message thread polls after it.
+        const float hostGain = gain->convertFrom0to1 (0.83f);
+        std::thread ([gain] { gain->setValueNotifyingHost (0.83f); }).join();
+        pumpMessages (60);
+
+        // The rewrite is held at its first parameter change while a host thread saves.
+        struct HoldingHost : juce::AudioProcessorListener
+        {
+            explicit HoldingHost (VandraAudioProcessor& o) : owner (o) {}
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override
+            {
+                if (juce::MessageManager::getInstance()->isThisTheMessageThread() && (owner.getStateRewrites() & 1u) != 0
+                    && ! held.exchange (true))
+                {
+                    inside.signal();
+                    saved.wait (20000);
+                }
+            }
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            VandraAudioProcessor& owner;
+            std::atomic<bool> held { false };
+            juce::WaitableEvent inside, saved;
+        } host (p);
+        p.addListener (&host);
+        juce::MemoryBlock chunk;
+        std::thread saver ([&] {
+            if (host.inside.wait (20000))
+                p.getStateInformation (chunk);
+            host.saved.signal();
+        });
+        if (rewrite == Rewrite::load)
+            p.loadStateFromXML (other.get());
+        else if (rewrite == Rewrite::paste)
+            p.setStateFromText (otherText);
+        else
+            p.undo();
+        host.inside.signal();
+        saver.join();
+        p.removeListener (&host);
+        pumpMessages (30);
+
+        ASSERT_TRUE (host.held.load()) << name;
+        const auto state = d.parse (chunk);
+        ASSERT_NE (state, nullptr) << name;
+        EXPECT_EQ (state->getStringAttribute ("presetName"), "Mine") << name;
+        EXPECT_NEAR (state->getDoubleAttribute ("out_gain"), hostGain, 1e-4) << name << ": the host's value was lost";
+        EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 0) << name;
+        expectWhole (*state, name);
+    }
+}
+
+// A host that holds its own lock across its worker's loads and saves, and whose parameter callback takes that lock,
+// while a control of the open editor is dragged on the UI thread (a gesture, then values the host is told of):
+// every call returns, and no state call on the worker reaches a parameter's host notification.
+TEST (StateXml, HostThreadStateCallsNeverWaitOnAParameterTheEditorIsTelling)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditor());
+    ASSERT_NE (editor, nullptr);
+
+    struct LockingHost : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { take(); }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { take(); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override { take(); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        void take()
+        {
+            if (std::this_thread::get_id() == worker.load())
+            {
+                ++heardInAStateCall;
+                return;
+            }
+            // Polled, so a lock that is never released is reported rather than hanging the test.
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (! projectLock.try_lock())
+            {
+                if (std::chrono::steady_clock::now() > giveUp)
+                {
+                    ++deadlocks;
+                    return;
+                }
+                std::this_thread::sleep_for (std::chrono::microseconds (200));
+            }
+            projectLock.unlock();
+        }
+
+        std::mutex projectLock;
+        std::atomic<std::thread::id> worker {};
+        std::atomic<int> heardInAStateCall { 0 }, deadlocks { 0 };
+    } host;
+    p.addListener (&host);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> rounds { 0 };
+    std::thread worker ([&] {
+        juce::MemoryBlock saved;
+        while (! stop)
+        {
+            {
+                const std::lock_guard<std::mutex> lock (host.projectLock);
+                host.worker = std::this_thread::get_id();
+                p.getStateInformation (saved);
+                p.setStateInformation (saved.getData(), (int) saved.getSize());
+                host.worker = std::thread::id();
+            }
+            ++rounds;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    juce::Random r (17);
+    auto* dragged = p.getParameterAt (Vandra_ParamProfile::idxOutGain);
+    auto* step = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindPitch, 2));
+    const auto end = juce::Time::getMillisecondCounterHiRes() + 1000.0 * soakSeconds (3.0);
+    while (juce::Time::getMillisecondCounterHiRes() < end && host.deadlocks.load() == 0)
+    {
+        auto* param = r.nextBool() ? dragged : step;
+        param->beginChangeGesture();
+        for (int i = 0; i < 8; ++i)
+            param->setValueNotifyingHost (r.nextFloat());
+        param->endChangeGesture();
+        pumpMessages (r.nextInt ({ 1, 4 }));
+    }
+    stop = true;
+    worker.join();
+    p.removeListener (&host);
+    editor.reset();
+    pumpMessages (50);
+
+    EXPECT_EQ (host.deadlocks.load(), 0) << "host callbacks that waited 5 s for the lock the worker held";
+    EXPECT_EQ (host.heardInAStateCall.load(), 0) << "host notifications from inside the worker's state calls";
+    EXPECT_GT (rounds.load(), 5);
+}
