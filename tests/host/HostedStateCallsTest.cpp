@@ -952,3 +952,207 @@ TEST (HostedStateCalls, ASaveSendsTheHostNothing)
         closeEditor (window);
     }
 }
+
+//==============================================================================
+namespace
+{
+// Two documents that differ in everything a save holds: name, effect order, pattern index, parameters and
+// every pattern's steps.
+struct Document
+{
+    juce::String name, fxOrder;
+    int pattern, shift;
+    float width;
+
+    int slice (int k, int s) const { return (sliceOf (k, s) + shift) % 32; }
+
+    juce::XmlElement state() const
+    {
+        juce::XmlElement e ("VANDRA");
+        e.setAttribute ("presetName", name);
+        e.setAttribute ("fxorder", fxOrder);
+        e.setAttribute ("ptrn_snap", pattern);
+        e.setAttribute ("out_width", (double) width);
+        for (int s = 1; s <= numSteps; ++s)
+            e.setAttribute ("grid_slicestep" + juce::String (s), slice (pattern, s));
+        for (int k = 0; k < numPatterns; ++k)
+        {
+            auto* child = e.createNewChildElement ("snapstate");
+            for (int s = 1; s <= numSteps; ++s)
+                child->setAttribute ("grid_slicestep" + juce::String (s), slice (k, s));
+        }
+        return e;
+    }
+
+    // Empty when `saved` is this document through and through.
+    juce::String mismatch (const juce::XmlElement& saved) const
+    {
+        juce::StringArray wrong;
+        if (saved.getStringAttribute ("fxorder") != fxOrder)
+            wrong.add ("effect order " + saved.getStringAttribute ("fxorder"));
+        if (namedPattern (saved) != pattern)
+            wrong.add ("pattern " + juce::String (namedPattern (saved)));
+        if (std::abs (saved.getDoubleAttribute ("out_width") - width) > 1e-3)
+            wrong.add ("width " + saved.getStringAttribute ("out_width"));
+        for (int k = 0; k < numPatterns; ++k)
+        {
+            const auto* child = saved.getChildElement (k);
+            const auto steps = child != nullptr ? sliceSteps (*child) : std::nullopt;
+            bool same = steps.has_value();
+            for (int s = 1; same && s <= numSteps; ++s)
+                same = (*steps)[(size_t) s - 1] == slice (k, s);
+            if (! same)
+                wrong.add ("pattern " + juce::String (k) + " holds " + describe (steps));
+        }
+        if (const auto why = wholenessProblem (saved); why.isNotEmpty())
+            wrong.add (why);
+        return wrong.joinIntoString ("; ");
+    }
+};
+} // namespace
+
+// With the editor open, the host's UI thread loads two documents in turn (the plug-in's message thread loads
+// them), setting the output gain 30-50 ms before each load; a worker saves without pause. Every save is one
+// document through and through, and one made while a load runs holds the gain the host had set before it.
+TEST (HostedStateCalls, SavesWhileTheUiThreadLoadsHoldOneDocumentAndTheHostsLastValues)
+{
+    Session s;
+    ASSERT_TRUE (s.ready());
+    auto& p = *s.plugin;
+    const auto& c = *s.controls;
+    ASSERT_TRUE (s.audio->setPlaying (false)); // the host's values reach the plug-in at once
+    auto window = openEditor (p);
+    ASSERT_NE (window, nullptr);
+
+    const std::array<Document, 2> docs { Document { "Document A", "TB:1 2 3 4 5 6 7", 3, 0, 0.25f },
+                                         Document { "Document B", "TB:7 6 5 4 3 2 1", 11, 9, 0.75f } };
+    std::array<juce::MemoryBlock, 2> chunks { hosted::hostChunkFor (docs[0].state()), hosted::hostChunkFor (docs[1].state()) };
+    // The first document is in before the worker begins.
+    p.setStateInformation (chunks[1].getData(), (int) chunks[1].getSize());
+    runHostLoop (50);
+
+    constexpr double maxGain = 12.0; // the output gain's range starts at 0
+    // Odd while a load runs; the gain the host set last, with the load it came before.
+    std::atomic<juce::uint32> loadPhase { 0 };
+    std::atomic<float> hostGain { -1.0f };
+    std::atomic<bool> done { false };
+    std::atomic<int> saves { 0 }, duringLoads { 0 };
+    Problems mixed, lost;
+    auto worker = std::async (std::launch::async, [&] {
+        while (! done)
+        {
+            const auto phaseBefore = loadPhase.load();
+            const auto gainBefore = hostGain.load();
+            const auto saved = saveWithoutHostLock (p);
+            const auto phaseAfter = loadPhase.load();
+            const int n = ++saves;
+            const auto state = stateInPreset (saved);
+            if (state == nullptr)
+            {
+                mixed.add ("save " + juce::String (n) + " holds no state");
+                continue;
+            }
+            const auto name = state->getStringAttribute ("presetName");
+            const Document* doc = name == docs[0].name ? &docs[0] : name == docs[1].name ? &docs[1] : nullptr;
+            if (doc == nullptr)
+            {
+                mixed.add ("save " + juce::String (n) + " is named " + name);
+                continue;
+            }
+            if (const auto why = doc->mismatch (*state); why.isNotEmpty())
+                mixed.add ("save " + juce::String (n) + " (" + name + "): " + why);
+            // Begun and ended within one load (the host set its gain before that load): the document the load
+            // replaces holds that gain, the one it brings its own.
+            if ((phaseBefore & 1u) != 0 && phaseAfter == phaseBefore && gainBefore >= 0.0f)
+            {
+                ++duringLoads;
+                const auto incoming = &docs[(size_t) ((phaseBefore / 2) % 2)];
+                const auto expected = gainBefore * maxGain;
+                if (doc != incoming && std::abs (state->getDoubleAttribute ("out_gain") - expected) > 1e-3)
+                    lost.add ("save " + juce::String (n) + " (" + name + ", during a load): gain " + state->getStringAttribute ("out_gain")
+                              + ", the host's " + juce::String (expected));
+            }
+        }
+    });
+
+    juce::Random r (23);
+    int loads = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (std::max (20.0, soakSeconds()));
+    while (std::chrono::steady_clock::now() < end && worker.wait_for (0s) != std::future_status::ready)
+    {
+        // Each document's own gain is 0, so the host's value tells itself apart.
+        const float gain = 0.3f + 0.6f * r.nextFloat();
+        c.outGain->setValue (gain);
+        hostGain = gain;
+        runHostLoop (r.nextInt ({ 30, 51 }));
+        const auto& chunk = chunks[(size_t) (loads % 2)];
+        ++loadPhase;
+        p.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        ++loadPhase;
+        hostGain = -1.0f;
+        ++loads;
+        runHostLoop (r.nextInt ({ 5, 30 }));
+    }
+    done = true;
+    awaitWithLoopRunning (worker, 20s, "the worker's save");
+
+    mixed.report ("saves that mix the two documents");
+    lost.report ("saves during a load that lost the host's gain");
+    EXPECT_GT (loads, 20);
+    EXPECT_GT (saves.load(), loads);
+    EXPECT_GT (duringLoads.load(), 0) << "no save fell inside a load: the test proved nothing";
+    closeEditor (window);
+}
+
+// With the editor closed (the plug-in's message thread is its own), the host chooses a pattern on its own thread
+// (at once with the transport standing, or in an audio block) and saves straight away: once the save has returned
+// the host's own values of the steps are those the state holds, because the save gave the waiting choice its
+// chance to be shown first.
+TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSteps)
+{
+    Session s;
+    ASSERT_TRUE (s.ready());
+    auto& p = *s.plugin;
+    const auto& c = *s.controls;
+    auto& audio = *s.audio;
+    runHostLoop (50);
+
+    int named = 0, wrong = 0;
+    juce::Random r (53);
+    for (int round = 0; round < 24; ++round)
+    {
+        const int k = (named + 1 + r.nextInt (numPatterns - 1)) % numPatterns;
+        const bool inABlock = round % 2 == 1;
+        SCOPED_TRACE ("round " + std::to_string (round) + ", pattern " + std::to_string (k)
+                      + (inABlock ? ", chosen in an audio block" : ", chosen at once on the host's thread"));
+        if (inABlock)
+        {
+            ASSERT_TRUE (audio.setPlaying (true));
+            ASSERT_TRUE (audio.waitForHandOver (audio.automate (*c.snap, Controls::patternValue (k))));
+        }
+        else
+        {
+            ASSERT_TRUE (audio.setPlaying (false));
+            c.snap->setValue (Controls::patternValue (k));
+        }
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        Steps host {};
+        for (int st = 0; st < numSteps; ++st)
+            host[(size_t) st] = juce::roundToInt (c.slice[(size_t) st]->getValue() * maxSliceValue);
+
+        const auto state = hosted::pluginStateIn (saved);
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (wholenessProblem (*state), juce::String());
+        EXPECT_EQ (namedPattern (*state), k);
+        const auto steps = sliceSteps (*state);
+        if (steps != std::optional<Steps> (host))
+        {
+            ++wrong;
+            ADD_FAILURE() << "the state holds " << describe (steps) << ", the host " << describe (host);
+        }
+        named = k;
+        runHostLoop (r.nextInt ({ 20, 60 }));
+    }
+    EXPECT_EQ (wrong, 0) << "saves after which the host held other steps than the state, of 24";
+}
