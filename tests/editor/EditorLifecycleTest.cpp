@@ -233,3 +233,63 @@ TEST (EditorLifecycle, ClosingAWindowClosesOnlyItsOwnMenus)
     second.h.pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+namespace
+{
+// What every slider, menu and button of the editor shows, in the order of the component tree.
+std::vector<double> controlsShown (juce::Component& root)
+{
+    std::vector<double> shown;
+    for (auto* c : findAll<juce::Component> (root))
+    {
+        if (auto* slider = dynamic_cast<juce::Slider*> (c))
+            shown.push_back (slider->getValue());
+        else if (auto* box = dynamic_cast<juce::ComboBox*> (c))
+            shown.push_back (box->getSelectedId());
+        else if (auto* button = dynamic_cast<juce::Button*> (c))
+            shown.push_back (button->getToggleState() ? 1.0 : 0.0);
+    }
+    return shown;
+}
+} // namespace
+
+// A host's load on one of its own threads sets the parameters without telling their controls (telling them
+// would tell the host too); once the message thread has taken the load in, the open editor shows every value
+// exactly as it does after the same load made on the message thread.
+TEST (EditorLifecycle, AHostThreadLoadShowsInTheOpenEditorAsAMessageThreadLoadDoes)
+{
+    EditorHarness onMessageThread, onHostThread;
+    onMessageThread.passFirstLoadWindow();
+    onHostThread.passFirstLoadWindow();
+
+    juce::MemoryBlock chunk;
+    {
+        VandraAudioProcessor source;
+        juce::Random r (61);
+        const auto& profile = source.getParamProfile();
+        for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        {
+            const auto range = profile.getValRange (i);
+            source.setValueToValueTree (i, range.start + r.nextFloat() * (range.end - range.start));
+        }
+        source.getStateInformation (chunk);
+    }
+    const auto before = controlsShown (onMessageThread.ed());
+    ASSERT_EQ (controlsShown (onHostThread.ed()), before);
+
+    onMessageThread.proc().setStateInformation (chunk.getData(), (int) chunk.getSize());
+    std::thread ([&] { onHostThread.proc().setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
+    pumpMessages (400);
+
+    const auto expected = controlsShown (onMessageThread.ed()), shown = controlsShown (onHostThread.ed());
+    ASSERT_EQ (shown.size(), expected.size());
+    int differ = 0, changed = 0;
+    for (size_t i = 0; i < shown.size(); ++i)
+    {
+        changed += expected[i] != before[i] ? 1 : 0;
+        if (shown[i] != expected[i] && ++differ <= 5)
+            ADD_FAILURE() << "control " << i << " shows " << shown[i] << ", after a load on the message thread " << expected[i];
+    }
+    EXPECT_EQ (differ, 0) << "controls that show another value, of " << shown.size();
+    EXPECT_GT (changed, 50) << "the load changed too little to prove anything";
+}

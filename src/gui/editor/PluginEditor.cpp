@@ -395,13 +395,19 @@ void VandraAudioProcessorEditor::timerCallback (int timerID)
 
 void VandraAudioProcessorEditor::valueChanged (juce::Value&)
 {
+    // A host's load: one made on a host thread set the parameters without telling their controls.
+    auto& state = processor->getValueTreeState();
     if (mainPanel != nullptr)
     {
+        mainPanel->setAttachments (state);
         mainPanel->newPresetIsLoaded();
-        mainPanel->presetIsChanged (processor->getValueTreeState());
+        mainPanel->presetIsChanged (state);
     }
     if (footer != nullptr)
-        footer->presetIsChanged (processor->getValueTreeState());
+    {
+        footer->setAttachments (state);
+        footer->presetIsChanged (state);
+    }
     startTimer (timerSampleCheck, 250);
 }
 

@@ -161,6 +161,18 @@ void Vandra_MainPanel::presetIsChanged (juce::AudioProcessorValueTreeState& stat
         groovePage->presetIsChanged (state);
 }
 
+void Vandra_MainPanel::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    if (slicerPage != nullptr)
+        slicerPage->setAttachments (state);
+    if (fxPage != nullptr)
+        fxPage->setAttachments (state);
+    if (groovePage != nullptr)
+        groovePage->setAttachments (state);
+    if (tableAccPage != nullptr)
+        tableAccPage->setAttachments (state);
+}
+
 void Vandra_MainPanel::childTabHasUpdated()
 {
     const auto depth = tabs.getTabBarDepth();

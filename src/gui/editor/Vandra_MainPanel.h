@@ -39,6 +39,9 @@ public:
     void newPresetIsLoaded();
     void loadAudioFile (juce::File file);
     void presetIsChanged (juce::AudioProcessorValueTreeState&);
+    // Binds (again) every control of every page to its parameter, which it then shows: after a load on a host
+    // thread, which sets the parameters without telling their controls.
+    void setAttachments (juce::AudioProcessorValueTreeState&);
     void childTabHasUpdated();
     void stepCtrlStateHasChanged (juce::String name, float value);
 

@@ -107,12 +107,7 @@ Pellom_MainPanel::Pellom_MainPanel (juce::AudioProcessorValueTreeState& state, j
     // step 1 is never moved by hand
     knobs[0].setVisible (false);
 
-    for (int k = 0; k < 16; ++k)
-        if (state.getParameter ("grv_adj" + juce::String (k + 1)) != nullptr)
-            attachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
-                state, "grv_adj" + juce::String (k + 1), knobs[(size_t) k]));
-    for (int k = 0; k < 16; ++k)
-        stepValues[(size_t) k] = knobs[(size_t) k].getValue() - 0.5;
+    setAttachments (state);
 
     auto styleButton = [this] (juce::TextButton& b, const juce::String& text, const juce::String& tip)
     {
@@ -177,6 +172,18 @@ Pellom_MainPanel::Pellom_MainPanel (juce::AudioProcessorValueTreeState& state, j
         random.setSeedRandomly();
         randomizeSteps (random);
     };
+}
+
+void Pellom_MainPanel::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    attachments.clear();
+    for (int k = 0; k < 16; ++k)
+        if (state.getParameter ("grv_adj" + juce::String (k + 1)) != nullptr)
+            attachments.push_back (std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (
+                state, "grv_adj" + juce::String (k + 1), knobs[(size_t) k]));
+    for (int k = 0; k < 16; ++k)
+        stepValues[(size_t) k] = knobs[(size_t) k].getValue() - 0.5;
+    repaint();
 }
 
 Pellom_MainPanel::~Pellom_MainPanel()

@@ -36,6 +36,9 @@ public:
     Pellom_MainPanel (juce::AudioProcessorValueTreeState& state, juce::String& presetFolder);
     ~Pellom_MainPanel() override;
 
+    // Binds (again) every step knob to its parameter, which it then shows.
+    void setAttachments (juce::AudioProcessorValueTreeState& state);
+
     // Re-reads the locks and the random range from the groove state (after a preset or state load).
     void presetIsChanged (juce::AudioProcessorValueTreeState& state);
     void loadPresetFromVt (juce::ValueTree& tree) override;

@@ -18,10 +18,8 @@ VxFxPanel_Slicer::VxFxPanel_Slicer (juce::AudioProcessorValueTreeState& state, j
 
     addAndMakeVisible (orderToolBar);
     for (auto* panel : panels())
-    {
         addAndMakeVisible (panel);
-        panel->setAttachment (state);
-    }
+    setAttachments (state);
 
     juce::TextButton* buttons[] = { &previousButton, &presetButton, &nextButton };
     const char* texts[] = { "<", "Preset", ">" };
@@ -46,6 +44,12 @@ VxFxPanel_Slicer::VxFxPanel_Slicer (juce::AudioProcessorValueTreeState& state, j
     nextButton.onClick = [this] { presetArrowClicked (true); };
 
     setOpaque (true);
+}
+
+void VxFxPanel_Slicer::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* panel : panels())
+        panel->setAttachment (state);
 }
 
 VxFxPanel_Slicer::~VxFxPanel_Slicer()

@@ -14,6 +14,9 @@ public:
     VxFxPanel_Slicer (juce::AudioProcessorValueTreeState& state, juce::Value effectOrder, juce::String& presetFolder);
     ~VxFxPanel_Slicer() override;
 
+    // Binds (again) every control to its parameter, which it then shows.
+    void setAttachments (juce::AudioProcessorValueTreeState& state);
+
     // The folder the user chose becomes the processor's effect-chain preset folder and is saved.
     void updatePresetFolderPath() override;
     // The name on the preset button becomes the processor's effect-chain preset name.

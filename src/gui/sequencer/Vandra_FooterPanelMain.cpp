@@ -76,6 +76,12 @@ void Vandra_FooterPanelMain::presetIsChanged (juce::AudioProcessorValueTreeState
     midiPanel.presetIsChanged (state);
 }
 
+void Vandra_FooterPanelMain::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    defPanel.setAttachments (state);
+    patternPanel.setAttachments (state);
+}
+
 void Vandra_FooterPanelMain::timerCallback()
 {
     stopTimer();

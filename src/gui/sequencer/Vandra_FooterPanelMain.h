@@ -22,6 +22,8 @@ public:
     void setActivePanelIndex (int index);
     // After a preset load, a paste or a host state restore; the page shown does not change.
     void presetIsChanged (juce::AudioProcessorValueTreeState& state);
+    // Binds (again) every control of every page to its parameter, which it then shows.
+    void setAttachments (juce::AudioProcessorValueTreeState& state);
 
     void timerCallback() override;
     void paint (juce::Graphics&) override;

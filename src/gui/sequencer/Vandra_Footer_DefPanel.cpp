@@ -169,6 +169,16 @@ Vandra_Footer_DefPanel::Vandra_Footer_DefPanel (juce::AudioProcessorValueTreeSta
     sliceLinkButton.onClick = [this] { sliceLinkClicked(); };
     sliceLinkButton.setToggleState (sliceLink, juce::dontSendNotification);
 
+    setAttachments (state);
+
+    addAndMakeVisible (meterUnit);
+    setOpaque (true);
+}
+
+void Vandra_Footer_DefPanel::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    sliderAttachments.clear();
+    buttonAttachments.clear();
     using SA = juce::AudioProcessorValueTreeState::SliderAttachment;
     using BA = juce::AudioProcessorValueTreeState::ButtonAttachment;
     sliderAttachments.add (new SA (state, "out_width", widthSlider));
@@ -176,9 +186,6 @@ Vandra_Footer_DefPanel::Vandra_Footer_DefPanel (juce::AudioProcessorValueTreeSta
     sliderAttachments.add (new SA (state, "out_lev", levelSlider));
     buttonAttachments.add (new BA (state, "out_limit", limiterButton));
     buttonAttachments.add (new BA (state, "out_fxbyp", fxBypassButton));
-
-    addAndMakeVisible (meterUnit);
-    setOpaque (true);
 }
 
 Vandra_Footer_DefPanel::~Vandra_Footer_DefPanel()

@@ -54,6 +54,9 @@ public:
     Vandra_Footer_DefPanel (juce::AudioProcessorValueTreeState& state, VxMeter& left, VxMeter& right, bool sliceLink);
     ~Vandra_Footer_DefPanel() override;
 
+    // Binds (again) every control to its parameter, which it then shows.
+    void setAttachments (juce::AudioProcessorValueTreeState& state);
+
     void paint (juce::Graphics&) override;
     void resized() override;
     void resize_guiBounds() override;

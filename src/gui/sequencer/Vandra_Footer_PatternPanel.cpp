@@ -64,11 +64,16 @@ PatternButtonPanel::PatternButtonPanel (juce::AudioProcessorValueTreeState& stat
 
     setUpHiddenSlider (hiddenSlider);
     hiddenSlider.onValueChange = [this] { hiddenValueChanged(); };
-    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "ptrn_snap", hiddenSlider);
+    setAttachment (state);
+    setOpaque (true);
+}
 
+void PatternButtonPanel::setAttachment (juce::AudioProcessorValueTreeState& state)
+{
+    attachment.reset();
+    attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "ptrn_snap", hiddenSlider);
     currentPattern = juce::jlimit (0, numPatterns - 1, (int) hiddenSlider.getValue());
     buttons[(size_t) currentPattern].setToggleState (true, juce::dontSendNotification);
-    setOpaque (true);
 }
 
 PatternButtonPanel::~PatternButtonPanel()
@@ -154,6 +159,7 @@ PatternSectionButtonPanel::~PatternSectionButtonPanel()
 
 void PatternSectionButtonPanel::setAttachment (juce::AudioProcessorValueTreeState& state)
 {
+    attachment.reset();
     attachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, "ptrn_chn_sec", hiddenSlider);
     currentSection = juce::jlimit (0, 3, (int) hiddenSlider.getValue());
     buttons[(size_t) currentSection].setToggleState (true, juce::dontSendNotification);
@@ -348,17 +354,7 @@ Vandra_Footer_PatternPanel::Vandra_Footer_PatternPanel (juce::AudioProcessorValu
     startBox.onChange = [this] { chainWindowChanged(); };
     sizeBox.onChange = [this] { chainWindowChanged(); };
 
-    using BA = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using CA = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
-    buttonAttachments.add (new BA (state, "ptrn_chn_onoff", powerButton));
-    buttonAttachments.add (new BA (state, "ptrn_chn_sync", syncButton));
-    comboAttachments.add (new CA (state, "ptrn_chn_inc", incrementBox));
-    comboAttachments.add (new CA (state, "ptrn_chn_strt", startBox));
-    comboAttachments.add (new CA (state, "ptrn_chn_size", sizeBox));
-    for (int n = 1; n <= numChainSteps; ++n)
-        comboAttachments.add (new CA (state, "ptrn_chn_stpsnap" + juce::String (n), stepBoxes[(size_t) n - 1]));
-
-    sectionPanel.setAttachment (state);
+    setChainAttachments (state);
 
     addAndMakeVisible (stepLed);
     powerClicked();
@@ -373,7 +369,7 @@ Vandra_Footer_PatternPanel::Vandra_Footer_PatternPanel (juce::AudioProcessorValu
     midiButton.setColour (juce::TextButton::textColourOffId, c[5].darker (0.85f));
     midiButton.setColour (juce::TextButton::textColourOnId, c[0]);
     midiButton.setOpaque (true);
-    buttonAttachments.add (new BA (state, "ptrn_snapmidi", midiButton));
+    midiAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "ptrn_snapmidi", midiButton);
     midiButton.onClick = [this] { midiNoteLabel.setVisible (midiButton.getToggleState()); };
 
     addChildComponent (midiNoteLabel);
@@ -389,8 +385,36 @@ Vandra_Footer_PatternPanel::Vandra_Footer_PatternPanel (juce::AudioProcessorValu
     setOpaque (true);
 }
 
+void Vandra_Footer_PatternPanel::setChainAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    buttonAttachments.clear();
+    comboAttachments.clear();
+    using BA = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    using CA = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    buttonAttachments.add (new BA (state, "ptrn_chn_onoff", powerButton));
+    buttonAttachments.add (new BA (state, "ptrn_chn_sync", syncButton));
+    comboAttachments.add (new CA (state, "ptrn_chn_inc", incrementBox));
+    comboAttachments.add (new CA (state, "ptrn_chn_strt", startBox));
+    comboAttachments.add (new CA (state, "ptrn_chn_size", sizeBox));
+    for (int n = 1; n <= numChainSteps; ++n)
+        comboAttachments.add (new CA (state, "ptrn_chn_stpsnap" + juce::String (n), stepBoxes[(size_t) n - 1]));
+    sectionPanel.setAttachment (state);
+}
+
+void Vandra_Footer_PatternPanel::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    patternButtons.setAttachment (state);
+    setChainAttachments (state);
+    midiAttachment.reset();
+    midiAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (state, "ptrn_snapmidi", midiButton);
+    powerClicked();
+    midiNoteLabel.setVisible (midiButton.getToggleState());
+    updateStepMenuVisible();
+}
+
 Vandra_Footer_PatternPanel::~Vandra_Footer_PatternPanel()
 {
+    midiAttachment.reset();
     buttonAttachments.clear();
     comboAttachments.clear();
     for (auto* child : getChildren())

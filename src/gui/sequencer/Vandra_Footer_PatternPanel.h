@@ -27,6 +27,8 @@ public:
     explicit PatternButtonPanel (juce::AudioProcessorValueTreeState& state);
     ~PatternButtonPanel() override;
 
+    void setAttachment (juce::AudioProcessorValueTreeState& state);
+
     void sliderValueChanged (juce::Slider*) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -122,6 +124,8 @@ public:
     Vandra_Footer_PatternPanel (juce::AudioProcessorValueTreeState& state, const juce::Value& chainerPosition);
     ~Vandra_Footer_PatternPanel() override;
 
+    // Binds (again) every control to its parameter, which it then shows.
+    void setAttachments (juce::AudioProcessorValueTreeState& state);
     void updateStepMenuVisible();
     // The section panel's refresh after its section changed.
     void sectionChanged (int section);
@@ -149,6 +153,7 @@ public:
 private:
     void powerClicked();
     void chainWindowChanged();
+    void setChainAttachments (juce::AudioProcessorValueTreeState& state);
 
     juce::SharedResourcePointer<VxCLAF_SectionLabel> sectionLook;
     juce::SharedResourcePointer<VxCLAF_PowerButton> powerLook;
@@ -177,6 +182,7 @@ private:
 
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ButtonAttachment> buttonAttachments;
     juce::OwnedArray<juce::AudioProcessorValueTreeState::ComboBoxAttachment> comboAttachments;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> midiAttachment;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Vandra_Footer_PatternPanel)
 };

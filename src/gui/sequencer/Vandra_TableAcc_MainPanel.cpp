@@ -37,8 +37,12 @@ void MultiSliderPanel::setAttachment (juce::AudioProcessorValueTreeState& state)
 {
     for (int n = 0; n < 4; ++n)
         if (state.getParameter (parameterId (n)) != nullptr)
+        {
+            // Never two attachments on one control: the old one would hand the new one's update back.
+            attachments[(size_t) n].reset();
             attachments[(size_t) n] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, parameterId (n),
                                                                                                              bars[(size_t) n]);
+        }
 }
 
 juce::Slider* MultiSliderPanel::getSliderAtLocation (juce::Point<int> p)
@@ -302,11 +306,15 @@ Vandra_TableAcc_MainPanel::Vandra_TableAcc_MainPanel (juce::AudioProcessorValueT
 {
     setComponentID ("tableacc-page");
     for (auto* t : { &sliceTable1, &shapeTable1, &sliceTable2, &shapeTable2 })
-    {
         addAndMakeVisible (t);
-        t->setAttachment (state);
-    }
     addAndMakeVisible (accent);
+    setAttachments (state);
+}
+
+void Vandra_TableAcc_MainPanel::setAttachments (juce::AudioProcessorValueTreeState& state)
+{
+    for (auto* t : { &sliceTable1, &shapeTable1, &sliceTable2, &shapeTable2 })
+        t->setAttachment (state);
     accent.setAttachment (state);
 }
 

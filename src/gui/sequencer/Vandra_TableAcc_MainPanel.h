@@ -108,6 +108,8 @@ class Vandra_TableAcc_MainPanel : public Vandra_GuiBase
 {
 public:
     explicit Vandra_TableAcc_MainPanel (juce::AudioProcessorValueTreeState&);
+    // Binds (again) every control to its parameter, which it then shows.
+    void setAttachments (juce::AudioProcessorValueTreeState&);
     void paint (juce::Graphics&) override;
     void resized() override;
     void resize_guiBounds() override;
