@@ -1,6 +1,10 @@
 // Thirty instances saved and loaded from a host thread, each with a pattern switch waiting, while the message
 // thread is held for good (it waits for the host thread) or polls every millisecond beside eight busy threads.
-// A state call never waits for the message thread, so both cost about what the calls themselves cost.
+// A load never waits for the message thread; a save gives a waiting switch a bounded chance.
+//
+// And how long one save from a host thread takes, the wait included: with no pattern choice waiting, with one
+// waiting while the message thread runs its loop (it shows the choice, then the save writes), and with one
+// waiting while the message thread is held (the save waits out its bound).
 #include <benchmark/benchmark.h>
 #include "core/PluginProcessor.h"
 
@@ -95,7 +99,49 @@ void saveAndLoadAll (benchmark::State& state, bool polling)
 
 void BM_StateCallsMessageThreadHeld (benchmark::State& state) { saveAndLoadAll (state, false); }
 void BM_StateCallsMessageThreadPollingBesideBusyThreads (benchmark::State& state) { saveAndLoadAll (state, true); }
+
+enum class Choice { none, waitingMessageThreadFree, waitingMessageThreadHeld };
+
+void hostThreadSave (benchmark::State& state, Choice choice)
+{
+    VandraAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    pump (50);
+    int pattern = 0;
+    for (auto _ : state)
+    {
+        if (choice != Choice::none)
+            chooseOnAudioThread (p, pattern = (pattern + 7) % 24);
+        std::atomic<double> took { 0.0 };
+        std::atomic<bool> done { false };
+        std::thread host ([&] {
+            juce::MemoryBlock chunk;
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            p.getStateInformation (chunk);
+            took = juce::Time::getMillisecondCounterHiRes() - start;
+            done = true;
+        });
+        if (choice == Choice::waitingMessageThreadHeld)
+            host.join();
+        else
+        {
+            while (! done.load())
+                if (! juce::dispatchNextMessageOnSystemQueue (true))
+                    std::this_thread::yield();
+            host.join();
+        }
+        state.SetIterationTime (took.load() / 1000.0);
+        pump (choice == Choice::none ? 1 : 40);
+    }
+}
+
+void BM_HostThreadSaveNoChoiceWaiting (benchmark::State& state) { hostThreadSave (state, Choice::none); }
+void BM_HostThreadSaveChoiceWaitingMessageThreadFree (benchmark::State& state) { hostThreadSave (state, Choice::waitingMessageThreadFree); }
+void BM_HostThreadSaveChoiceWaitingMessageThreadHeld (benchmark::State& state) { hostThreadSave (state, Choice::waitingMessageThreadHeld); }
 } // namespace
 
 BENCHMARK (BM_StateCallsMessageThreadHeld)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_StateCallsMessageThreadPollingBesideBusyThreads)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_HostThreadSaveNoChoiceWaiting)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
+BENCHMARK (BM_HostThreadSaveChoiceWaitingMessageThreadFree)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (40);
+BENCHMARK (BM_HostThreadSaveChoiceWaitingMessageThreadHeld)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (20);

@@ -610,8 +610,8 @@ TEST (StateXml, SaveAppliesAPatternSwitchStillWaiting)
 }
 
 // A save from a host thread while the message thread waits for that very thread (a host holding its UI thread
-// for the save) returns without waiting for it, with the state the waiting switch will leave: the new pattern's
-// index and its steps. The switch follows once the message thread is free again.
+// for the save) returns once its bound for the waiting switch has run out, with the state the switch will leave:
+// the new pattern's index and its steps. The switch follows once the message thread is free again.
 TEST (StateXml, SaveFromAHostThreadReturnsWhileTheMessageThreadWaitsForIt)
 {
     DistinctPatterns d;
@@ -685,10 +685,10 @@ void expectWhole (const juce::XmlElement& state, const juce::String& what)
 } // namespace
 
 // A save from a host thread with a switch still waiting, where the host's parameter callback blocks for 2.5 s on
-// the message thread when the switch tells it, and the instance deleted by the host right after: the save
-// starts nothing on the message thread and waits for nothing there, so it returns whether or not the switch
-// has begun, the delete is safe once the message thread has finished what it was doing, and the state is whole.
-TEST (StateXml, ASaveFromAHostThreadStartsNothingAndIsWhole)
+// the message thread when the switch tells it, and the instance deleted by the host right after: the save gives
+// the switch only its bounded chance, so it returns whether or not the switch has ended, the delete is safe once
+// the message thread has finished what it was doing, and the state is whole.
+TEST (StateXml, ASaveFromAHostThreadWaitsOnlyItsBoundAndIsWhole)
 {
     auto d = std::make_unique<DistinctPatterns>();
     BlockingHost host (2500);
@@ -718,10 +718,11 @@ TEST (StateXml, ASaveFromAHostThreadStartsNothingAndIsWhole)
 }
 
 // Thirty instances saved and loaded from a host thread while the message thread is held for good (it waits for
-// that thread and runs nothing), and while it polls every millisecond beside eight busy threads: no call waits
-// for the message thread, so each set costs only its own work (a benchmark measures it; the bound here is loose).
-// Each state is whole (a switch was waiting in every instance) and each load takes at once.
-TEST (StateXml, SavesAndLoadsFromAHostThreadNeverWaitForTheMessageThread)
+// that thread and runs nothing), and while it polls every millisecond beside eight busy threads: a load never
+// waits for the message thread and a save at most its bound for the waiting switch, so each set costs little
+// more than its own work (a benchmark measures it; the limit here is loose). Each state is whole (a switch was
+// waiting in every instance) and each load takes at once.
+TEST (StateXml, SavesAndLoadsFromAHostThreadNeverWaitLongForTheMessageThread)
 {
     constexpr int count = 30;
     std::vector<std::unique_ptr<DistinctPatterns>> instances;

@@ -481,7 +481,7 @@ const char* editorName (bool open) { return open ? "editor open (the host's UI t
 // The host's UI thread runs host code for 110-170 ms at a time, then forwards step and pattern changes (handed
 // over in the next block while the transport rolls, at once while it stands); a worker saves and loads the
 // whole time without the host's lock. Every save is whole, and saves go on while the UI thread is away: a
-// save never waits for it.
+// save waits for it no longer than its bound for a waiting choice.
 TEST (HostedStateCalls, WorkerSavesAndLoadsWhileTheUiThreadPausesAndForwardsChanges)
 {
     Session s;
