@@ -169,8 +169,8 @@ private:
     // Message thread: applies a pattern switch that is still waiting for its timer, so a save that follows
     // holds the parameters the host will read.
     void settleWaitingPatternSwitch();
-    // Host thread, before a save: a pattern choice still waiting gets a short, bounded chance to be shown by the
-    // message thread (which tells the host its steps) before the state is written; true when it was.
+    // Host thread, before a save: a pattern choice still waiting (or being shown) gets a short, bounded chance to
+    // be shown by the message thread (which tells the host its steps) before the state is written; true when it was.
     bool giveAWaitingPatternChoiceItsChance();
     bool isPatternChoiceWaiting() const;
     void writeStateOffMessageThread (juce::MemoryBlock& destData);

@@ -797,7 +797,8 @@ bool VandraAudioProcessor::isPatternChoiceWaiting() const
     for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
         if (isTimerWaiting (id))
             return true;
-    return false;
+    // A switch the message thread is running: the steps it has still to show would reach the host after the save.
+    return (getPatternRewrites() & 1u) != 0 && (getStateRewrites() & 1u) == 0;
 }
 
 bool VandraAudioProcessor::giveAWaitingPatternChoiceItsChance()

@@ -889,7 +889,12 @@ void Vandra_TrigSeq::writeTree (int pattern, int index, float value)
 {
     const auto slot = (size_t) (pattern * Vandra_ParamMaps::numIds + index);
     if (onMessageThread())
+    {
+        // A value another thread stored earlier and left waiting is older than this one: it must not be applied
+        // over it later.
+        pendingTree[slot].store (0, std::memory_order_relaxed);
         applyTreeWrite (pattern, index, value);
+    }
     else
     {
         // Off the message thread the tree is left alone; the message thread applies the latest value.

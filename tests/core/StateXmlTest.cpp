@@ -1307,3 +1307,65 @@ TEST (StateXml, HostThreadStateCallsNeverWaitOnAParameterTheEditorIsTelling)
     EXPECT_EQ (host.heardInAStateCall.load(), 0) << "host notifications from inside the worker's state calls";
     EXPECT_GT (rounds.load(), 5);
 }
+
+// A switch the message thread is showing when a host thread saves, with a step value from the host arriving in
+// the middle of it (as JUCE's host hands over its queue inside its save): the save waits for the switch to end,
+// so the state holds what the switch told the host last, not a value the switch then wrote over.
+TEST (StateXml, ASaveWhileASwitchIsShownWaitsForItsEnd)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    auto* second = p.getParameterAt (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 1));
+    ASSERT_NE (second, nullptr);
+
+    // The host's ears: the last value told of each parameter; the first one told holds the switch a while, and
+    // a host thread meanwhile sets the second step and saves.
+    struct Host : juce::AudioProcessorListener
+    {
+        explicit Host (VandraAudioProcessor& o) : owner (o) {}
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                return;
+            told[index] = value;
+            if (! held.exchange (true))
+            {
+                heldInASwitch = (owner.getPatternRewrites() & 1u) != 0;
+                inside.signal();
+                juce::Thread::sleep (25);
+            }
+        }
+        VandraAudioProcessor& owner;
+        bool heldInASwitch = false;
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, float> told;
+        std::atomic<bool> held { false };
+        juce::WaitableEvent inside;
+    } host (p);
+    p.addListener (&host);
+
+    d.chooseOnAudioThread (9, false);
+    juce::MemoryBlock saved;
+    std::atomic<bool> done { false };
+    std::thread hostThread ([&] {
+        if (host.inside.wait (20000))
+        {
+            second->setValueNotifyingHost (second->convertTo0to1 (33.0f));
+            p.getStateInformation (saved);
+        }
+        done = true;
+    });
+    EXPECT_TRUE (pumpUntil ([&] { return done.load(); }, 20000));
+    hostThread.join();
+    pumpMessages (50);
+    p.removeListener (&host);
+
+    ASSERT_TRUE (host.heldInASwitch);
+    const auto state = d.parse (saved);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);
+    const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 1);
+    ASSERT_TRUE (host.told.count (index) > 0) << "the switch told the host nothing of the second step";
+    EXPECT_EQ (state->getIntAttribute ("grid_slicestep2"), juce::roundToInt (second->convertFrom0to1 (host.told[index])))
+        << "the state holds another second step than the host was told last";
+}

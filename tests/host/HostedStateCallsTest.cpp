@@ -1105,9 +1105,9 @@ TEST (HostedStateCalls, SavesWhileTheUiThreadLoadsHoldOneDocumentAndTheHostsLast
 }
 
 // With the editor closed (the plug-in's message thread is its own), the host chooses a pattern on its own thread
-// (at once with the transport standing, or in an audio block) and saves straight away: once the save has returned
-// the host's own values of the steps are those the state holds, because the save gave the waiting choice its
-// chance to be shown first.
+// (at once with the transport standing, or in an audio block) and saves straight away or a little later: once the
+// save has returned, the host's own values of the steps are those the state holds, because the save gave the
+// choice its chance to be shown first, waiting or already being shown.
 TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSteps)
 {
     Session s;
@@ -1119,7 +1119,8 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
 
     int named = 0, wrong = 0;
     juce::Random r (53);
-    for (int round = 0; round < 24; ++round)
+    constexpr int rounds = 48;
+    for (int round = 0; round < rounds; ++round)
     {
         const int k = (named + 1 + r.nextInt (numPatterns - 1)) % numPatterns;
         const bool inABlock = round % 2 == 1;
@@ -1135,6 +1136,9 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
             ASSERT_TRUE (audio.setPlaying (false));
             c.snap->setValue (Controls::patternValue (k));
         }
+        // Now and then a little later, when the switch may be under way.
+        if (round % 4 >= 2)
+            std::this_thread::sleep_for (std::chrono::milliseconds (r.nextInt (40)));
         juce::MemoryBlock saved;
         p.getStateInformation (saved);
         Steps host {};
@@ -1154,5 +1158,5 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
         named = k;
         runHostLoop (r.nextInt ({ 20, 60 }));
     }
-    EXPECT_EQ (wrong, 0) << "saves after which the host held other steps than the state, of 24";
+    EXPECT_EQ (wrong, 0) << "saves after which the host held other steps than the state, of " << rounds;
 }
