@@ -200,7 +200,12 @@ private:
         std::atomic<juce::uint32> asked { 0 }, done { 0 };
     };
     ChoiceSettler choiceSettler { *this };
-    std::atomic<std::shared_ptr<const Published>> published;
+    // The last copy published, handed between the message thread and host threads. A plain lock held only for
+    // the pointer: GCC 12's atomic shared_ptr releases its internal lock after a load without ordering it, which
+    // ThreadSanitizer rightly reports against a later store.
+    std::shared_ptr<const Published> loadPublished() const;
+    mutable std::mutex publishedMutex;
+    std::shared_ptr<const Published> published;
     std::atomic<HandedOverLoad*> handedOverLoad { nullptr };
 
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);

@@ -587,7 +587,7 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
     // Switches that start from here on find the loaded pattern already chosen.
     targetPattern = juce::jlimit (0, StepData::numPatterns - 1,
                                   (int) readNumber (xml, "ptrn_snap", (double) paramProfile.getDefVal (Vandra_ParamProfile::idxPatternSnap)));
-    const auto base = published.load();
+    const auto base = loadPublished();
 
     // A switch timer already started finds the loaded pattern chosen and shown; an edited mark or undo step
     // already started is dropped when the message thread finishes the load.
@@ -720,7 +720,7 @@ bool VandraAudioProcessor::applyHandedOverLoad()
     loadingHere = nullptr;
 
     // The copy the load published holds what the model now holds; it stands for these changes.
-    if (const auto last = published.load(); last != nullptr)
+    if (const auto last = loadPublished(); last != nullptr)
     {
         auto same = std::make_shared<Published> (*last);
         same->head = readModelHead();
@@ -754,7 +754,7 @@ void VandraAudioProcessor::publishState (bool onlyIfChanged)
     auto head = readModelHead();
     const auto edits = engine != nullptr ? engine->stepData.getTreeEdits() : 0u;
     if (onlyIfChanged)
-        if (const auto last = published.load(); last != nullptr && last->head == head && last->treeEdits == edits)
+        if (const auto last = loadPublished(); last != nullptr && last->head == head && last->treeEdits == edits)
             return;
 
     auto copy = std::make_shared<Published>();
@@ -778,10 +778,19 @@ void VandraAudioProcessor::wholeStateRewriteBegins()
 void VandraAudioProcessor::storePublished (std::shared_ptr<const Published> copy)
 {
     // A copy made before a host-thread load began never replaces the one that load published.
-    auto current = published.load();
-    while (current == nullptr || current->loadSerial <= copy->loadSerial)
-        if (published.compare_exchange_weak (current, copy))
-            return;
+    std::shared_ptr<const Published> replaced; // let go of outside the lock
+    const std::lock_guard<std::mutex> lock (publishedMutex);
+    if (published == nullptr || published->loadSerial <= copy->loadSerial)
+    {
+        replaced = std::move (published);
+        published = std::move (copy);
+    }
+}
+
+std::shared_ptr<const VandraAudioProcessor::Published> VandraAudioProcessor::loadPublished() const
+{
+    const std::lock_guard<std::mutex> lock (publishedMutex);
+    return published;
 }
 
 //==============================================================================
@@ -840,7 +849,7 @@ void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destDa
     for (int attempt = 0;; ++attempt)
     {
         const auto stateBefore = getStateRewrites();
-        copy = published.load();
+        copy = loadPublished();
         if (copy == nullptr)
             return;
         if ((stateBefore & 1u) != 0 || attempt == 8)
