@@ -276,9 +276,17 @@ TEST (Snapshot, SwitchingWhileAudioRuns)
             EXPECT_TRUE (juce::isPositiveAndNotGreaterThan ((int) rec.pitch[s], 96));
         }
     }
-    // As the editor does after a paste: re-apply the shown pattern.
+    // As the editor does after a paste: re-apply the shown pattern, once every switch still asked for has run (a
+    // slow build takes its time over them).
     p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 10);
-    pumpMessages (60);
+    EXPECT_TRUE (pumpUntil ([&p] {
+        for (auto id : { VandraAudioProcessor::timerMidiPatternWrite, VandraAudioProcessor::timerSnapshotSwitch,
+                         VandraAudioProcessor::timerSnapshotReapply })
+            if (p.isTimerWaiting (id))
+                return false;
+        return true;
+    }));
+    pumpMessages (20);
     EXPECT_TRUE (showsStoredPattern (p));
 }
 
