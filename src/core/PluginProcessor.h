@@ -46,6 +46,10 @@ public:
 
     // How long a save on a host thread gives a waiting pattern choice to be shown first, at most.
     static constexpr int waitingChoiceBoundMs = 50;
+    // The timers of a pattern choice not yet shown, in the order they run: a MIDI choice first writes the
+    // pattern parameter and starts the switch; a paste re-applies last.
+    static constexpr std::array<int, 3> patternChoiceTimers { timerMidiPatternWrite, timerSnapshotSwitch,
+                                                              timerSnapshotReapply };
 
     VandraAudioProcessor();
     ~VandraAudioProcessor() override;

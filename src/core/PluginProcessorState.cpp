@@ -796,14 +796,13 @@ std::shared_ptr<const VandraAudioProcessor::Published> VandraAudioProcessor::loa
 //==============================================================================
 void VandraAudioProcessor::settleWaitingPatternSwitch()
 {
-    // A MIDI choice first writes the pattern parameter and starts the switch; a paste re-applies last.
-    for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
+    for (auto id : patternChoiceTimers)
         runTimerNowIfWaiting (id);
 }
 
 bool VandraAudioProcessor::isPatternChoiceWaiting() const
 {
-    for (auto id : { timerMidiPatternWrite, timerSnapshotSwitch, timerSnapshotReapply })
+    for (auto id : patternChoiceTimers)
         if (isTimerWaiting (id))
             return true;
     // A switch the message thread is running: the steps it has still to show would reach the host after the save.

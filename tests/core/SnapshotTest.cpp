@@ -280,8 +280,7 @@ TEST (Snapshot, SwitchingWhileAudioRuns)
     // slow build takes its time over them).
     p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 10);
     EXPECT_TRUE (pumpUntil ([&p] {
-        for (auto id : { VandraAudioProcessor::timerMidiPatternWrite, VandraAudioProcessor::timerSnapshotSwitch,
-                         VandraAudioProcessor::timerSnapshotReapply })
+        for (auto id : VandraAudioProcessor::patternChoiceTimers)
             if (p.isTimerWaiting (id))
                 return false;
         return true;
