@@ -215,6 +215,7 @@ private:
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;
     void wholeStateRewriteBegins() override;
+    void wholeStateRewriteEnds() override;
 
     // Pattern index handed from the audio thread to the GUI value.
     std::atomic<int> patternIndexToPublish { -1 };

@@ -572,7 +572,7 @@ void VandraAudioProcessor::loadStateFromXML (const juce::XmlElement* xmlPtr)
             engine->expectSampleLoad();
         requestTimer (timerCheckSampleFile, 10);
     }
-    publishState();
+    // The rewrite publishes the loaded state as it ends.
 }
 
 //==============================================================================
@@ -772,6 +772,13 @@ void VandraAudioProcessor::wholeStateRewriteBegins()
 {
     // A host-thread save during the rewrite writes this copy as it is: it holds the values of this moment,
     // a change of parameters alone included, not those of the last change of the model.
+    publishState (false);
+}
+
+void VandraAudioProcessor::wholeStateRewriteEnds()
+{
+    // Still inside the rewrite, so a save never pairs the copy from its start with the values after it: an undo
+    // step puts back pattern trees without counted stores, which only a new copy carries.
     publishState (false);
 }
 

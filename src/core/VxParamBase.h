@@ -153,8 +153,10 @@ public:
 protected:
     // Called on the message thread by the poll after the parked timers have been started.
     virtual void handleAudioThreadHandOver() {}
-    // Message thread, just before a rewrite of the whole state (a load, an undo step, a reset) begins.
+    // Message thread, just before a rewrite of the whole state (a load, an undo step, a reset) begins, and just
+    // before it is counted as ended.
     virtual void wholeStateRewriteBegins() {}
+    virtual void wholeStateRewriteEnds() {}
 
     // The preview reads it on the audio thread, so it is mirrored in an atomic.
     std::atomic<float> prevVolCache { 1.0f };
@@ -193,7 +195,10 @@ protected:
         ~ScopedModelRewrite()
         {
             if (whole)
+            {
+                owner.wholeStateRewriteEnds();
                 ++owner.stateRewrites;
+            }
             ++owner.patternRewrites;
         }
 

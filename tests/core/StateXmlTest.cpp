@@ -1369,3 +1369,79 @@ TEST (StateXml, ASaveWhileASwitchIsShownWaitsForItsEnd)
     EXPECT_EQ (state->getIntAttribute ("grid_slicestep2"), juce::roundToInt (second->convertFrom0to1 (host.told[index])))
         << "the state holds another second step than the host was told last";
 }
+
+// A host-thread save straight after an undo or redo of a paste or a load, before the message thread has run
+// again: the state holds what the message thread saves once it has, every pattern and parameter. The undone
+// document differs from the kept one in all 24 patterns and in a parameter, but not in the pattern chosen.
+TEST (StateXml, AHostThreadSaveStraightAfterAnUndoOrRedoHoldsThatMoment)
+{
+    enum class Rewrite { paste, load };
+    for (const auto rewrite : { Rewrite::paste, Rewrite::load })
+        for (const bool redo : { false, true })
+        {
+            const juce::String name = juce::String (rewrite == Rewrite::paste ? "paste" : "load")
+                                      + (redo ? ", redone" : ", undone");
+            DistinctPatterns d;
+            auto& p = d.p;
+            auto* gain = p.getParameterAt (Vandra_ParamProfile::idxOutGain);
+            ASSERT_NE (gain, nullptr);
+
+            auto other = stateOf (p);
+            other->setAttribute ("out_gain", gain->convertFrom0to1 (0.2f));
+            for (int k = 0; k < 24; ++k)
+                for (int s = 0; s < 16; ++s)
+                    other->getChildElement (k)->setAttribute ("grid_slicestep" + juce::String (s + 1),
+                                                              DistinctPatterns::sliceOf (k + 7, s));
+            for (int s = 0; s < 16; ++s)
+                other->setAttribute ("grid_slicestep" + juce::String (s + 1), DistinctPatterns::sliceOf (7, s));
+
+            const auto settle = [&p] {
+                return pumpUntil ([&p] {
+                    for (auto id : { VandraAudioProcessor::timerUndoTransaction, VandraAudioProcessor::timerPresetTweaked,
+                                     VandraAudioProcessor::timerSnapshotSwitch, VandraAudioProcessor::timerMidiPatternWrite,
+                                     VandraAudioProcessor::timerSnapshotReapply })
+                        if (p.isTimerWaiting (id))
+                            return false;
+                    return true;
+                });
+            };
+            if (rewrite == Rewrite::paste)
+                p.setStateFromText (other->toString());
+            else
+                p.loadStateFromXML (other.get());
+            ASSERT_TRUE (settle()) << name;
+            ASSERT_EQ (stateOf (p)->getChildElement (3)->getIntAttribute ("grid_slicestep1"),
+                       DistinctPatterns::sliceOf (10, 0)) << name;
+            p.undo();
+            if (redo)
+            {
+                ASSERT_TRUE (settle()) << name;
+                p.redo();
+            }
+
+            // The host's thread saves at once; the message thread runs again only afterwards.
+            juce::MemoryBlock chunk;
+            std::thread ([&] { p.getStateInformation (chunk); }).join();
+            ASSERT_TRUE (settle()) << name;
+            juce::MemoryBlock settled;
+            p.getStateInformation (settled);
+
+            const auto saved = d.parse (chunk), expected = d.parse (settled);
+            ASSERT_NE (saved, nullptr) << name;
+            ASSERT_NE (expected, nullptr) << name;
+            const int shift = redo ? 7 : 0;
+            EXPECT_EQ (expected->getChildElement (3)->getIntAttribute ("grid_slicestep1"),
+                       DistinctPatterns::sliceOf (3 + shift, 0)) << name << ": the step itself went wrong";
+            int patternsApart = 0;
+            for (int k = 0; k < 24; ++k)
+                if (! saved->getChildElement (k)->isEquivalentTo (expected->getChildElement (k), false))
+                    ++patternsApart;
+            EXPECT_EQ (patternsApart, 0) << name << ": patterns saved as before the step";
+            // The edited mark on the name follows on its own timer; the parameters are the moment's.
+            for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+            {
+                const auto id = p.getParamIdAt (i);
+                EXPECT_EQ (saved->getStringAttribute (id, "none"), expected->getStringAttribute (id, "none")) << name << ": " << id;
+            }
+        }
+}
