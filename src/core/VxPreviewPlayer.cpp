@@ -10,7 +10,8 @@ VxPreviewPlayer::~VxPreviewPlayer()
 {
     signalThreadShouldExit();
     wake.signal();
-    stopThread (4000);
+    // Never killed, even in a long decode: a thread killed in the host's process aborts it.
+    stopThread (-1);
 }
 
 void VxPreviewPlayer::queue (const juce::File& file, double hostRate)

@@ -12,7 +12,9 @@ SampleLoader::SampleLoader (juce::AudioFormatManager& fm, VxOnsetDetector& detec
 
 SampleLoader::~SampleLoader()
 {
-    stopThread (1000);
+    // Never killed: a thread killed in the host's process aborts it, and on a loaded machine a second can pass
+    // before it runs at all.
+    stopThread (-1);
 }
 
 void SampleLoader::setFile (const juce::File& newFile)

@@ -27,7 +27,7 @@ Vandra_MainEngine::~Vandra_MainEngine()
     numSlicerVoices = 0;
     synth.clearVoices();
     synth.clearSounds();
-    loader.stopThread (1000);
+    loader.stopThread (-1);
 }
 
 //==============================================================================

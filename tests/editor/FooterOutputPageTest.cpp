@@ -155,7 +155,7 @@ TEST (OutputPage, EachSliceLinkClickFlipsTheSettingAndWritesTheSettingsFile)
     EXPECT_FALSE (file.existsAsFile());
 }
 
-TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithinASecond)
+TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithTheEditor)
 {
     FooterRig rig;
     rig.closeEditor();
@@ -172,13 +172,40 @@ TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithinASecond)
         EXPECT_EQ (thread->getNumClients(), 2);
         EXPECT_EQ (rig.p.meterL.getParentComponent(), &rig.footer->getDefPanel().getMeterUnit());
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
         rig.closeEditor();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
         EXPECT_EQ (rig.p.meterL.getParentComponent(), nullptr);
     }
-    pumpMessages (50);
-    EXPECT_LE (threadCount(), baseline);
+    EXPECT_TRUE (pumpUntil ([&] { return threadCount() <= baseline; }));
+}
+
+// A meter thread still inside a long slice when the editor closes (a loaded machine can hold it past a second)
+// is waited for, never killed: a thread killed in the host's process aborts the host.
+TEST (LevelMeters, ClosingWaitsForAMeterThreadStillInASlice)
+{
+    struct SlowSlice : juce::TimeSliceClient
+    {
+        int useTimeSlice() override
+        {
+            if (! entered.exchange (true))
+            {
+                inside.signal();
+                juce::Thread::sleep (1500);
+            }
+            return 1000;
+        }
+        std::atomic<bool> entered { false };
+        juce::WaitableEvent inside;
+    } slow;
+
+    FooterRig rig;
+    auto* thread = rig.footer->getDefPanel().getMeterUnit().getMeterThread();
+    ASSERT_NE (thread, nullptr);
+    thread->addTimeSliceClient (&slow);
+    ASSERT_TRUE (slow.inside.wait (10000));
+    rig.closeEditor();
+    EXPECT_EQ (rig.p.meterL.getParentComponent(), nullptr);
+    rig.openEditor();
+    EXPECT_TRUE (rig.footer->getDefPanel().getMeterUnit().getMeterThread()->isThreadRunning());
 }
 
 TEST (LevelMeters, ShowARenderedSinesLevel)

@@ -142,7 +142,8 @@ VxFileBrowser::~VxFileBrowser()
     for (auto* c : std::initializer_list<juce::Component*> { &tree, &previewButton, &loadButton, &stopButton, &upButton,
                                                              &menuButton, &autoPrevButton, &volumeKnob, &rootLabel })
         c->setLookAndFeel (nullptr);
-    scanThread.stopThread (1000);
+    // Never killed: a thread killed in the host's process aborts it. It only waits between short slices.
+    scanThread.stopThread (-1);
     tree.removeListener (this);
 }
 

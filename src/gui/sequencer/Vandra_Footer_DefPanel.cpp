@@ -35,7 +35,8 @@ VxLevelMeterUnit::VxLevelMeterUnit (VxMeter& left, VxMeter& right)
 VxLevelMeterUnit::~VxLevelMeterUnit()
 {
     stopPolling();
-    meterThread->stopThread (1000);
+    // Never killed: a thread killed in the host's process aborts it. It only waits between short slices.
+    meterThread->stopThread (-1);
     meterThread->removeAllClients();
     meterThread.reset();
     meterL.setCollecting (false);
