@@ -735,10 +735,13 @@ void VandraAudioProcessor::dropHandedOverLoad() { delete handedOverLoad.exchange
 void VandraAudioProcessor::syncParameterTreeToParameters()
 {
     static const juce::Identifier idKey ("id"), valueKey ("value");
+    // Only the tree follows: the value-tree state would set the value read here back into the parameter, over a
+    // value the host set on its own thread since, and tell the host so.
+    auto* stateListener = (juce::ValueTree::Listener*) &valueTreeState;
     for (auto child : valueTreeState.state)
         if (const int index = getParamIndexOf (child.getProperty (idKey).toString()); index >= 0)
             if (auto* param = getParameterAt (index))
-                child.setProperty (valueKey, param->convertFrom0to1 (param->getValue()), nullptr);
+                child.setPropertyExcludingListener (stateListener, valueKey, param->convertFrom0to1 (param->getValue()), nullptr);
 }
 
 //==============================================================================

@@ -1445,3 +1445,66 @@ TEST (StateXml, AHostThreadSaveStraightAfterAnUndoOrRedoHoldsThatMoment)
             }
         }
 }
+
+// When the message thread finishes a load a host thread made, the value tree takes the parameters' values. A value
+// the host sets on its own thread while that runs (the listener below lands it between the read of a parameter and
+// the tree's change, where a thread switch would) stays, and the host is told nothing: the plug-in never sets an
+// older value back on its own.
+TEST (StateXml, FinishingAHostThreadLoadKeepsAValueTheHostSetsMeanwhile)
+{
+    struct Case
+    {
+        const char* id;
+        float before, meanwhile;
+    };
+    const Case cases[] = { { "ptrn_chn_stpsnap13", 5.0f, 9.0f }, { "out_gain", 0.25f, 0.75f } };
+    for (const auto& c : cases)
+    {
+        VandraAudioProcessor p;
+        pumpMessages (20);
+        const int index = indexOf (p, c.id);
+        ASSERT_GE (index, 0) << c.id;
+        auto* param = p.getParameterAt (index);
+        ASSERT_NE (param, nullptr);
+
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        auto onHostThread = [] (auto&& body) { std::thread (body).join(); };
+        onHostThread ([&] { p.setStateInformation (saved.getData(), (int) saved.getSize()); });
+        // The host moves the parameter; the tree still holds the loaded value.
+        onHostThread ([&] { param->setValue (param->convertTo0to1 (c.before)); });
+
+        struct Meanwhile : juce::ValueTree::Listener
+        {
+            void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& key) override
+            {
+                if (key.toString() == "value" && ! done.exchange (true))
+                    std::thread ([this] { param->setValue (param->convertTo0to1 (value)); }).join();
+            }
+            juce::RangedAudioParameter* param = nullptr;
+            float value = 0.0f;
+            std::atomic<bool> done { false };
+        } meanwhile;
+        meanwhile.param = param;
+        meanwhile.value = c.meanwhile;
+        auto child = p.getValueTreeState().state.getChildWithProperty ("id", juce::String (c.id));
+        ASSERT_TRUE (child.isValid()) << c.id;
+        child.addListener (&meanwhile);
+
+        struct CountingHost : juce::AudioProcessorListener
+        {
+            void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override { ++edits; }
+            void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+            std::atomic<int> edits { 0 };
+        } host;
+        p.addListener (&host);
+        // A save on the message thread finishes the handed-over load first.
+        p.getStateInformation (saved);
+        p.removeListener (&host);
+        child.removeListener (&meanwhile);
+
+        EXPECT_TRUE (meanwhile.done.load()) << c.id << ": the tree never took the value";
+        EXPECT_FLOAT_EQ (plain (p, index), c.meanwhile) << c.id << ": an older value was set back over the host's";
+        EXPECT_EQ (host.edits.load(), 0) << c.id << ": the host was told a value it did not set";
+    }
+}
