@@ -851,10 +851,12 @@ void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destDa
     // whole-state count. While the message thread rewrites the whole state (a load, an undo step, a paste), the
     // copy, which it published whole at the rewrite's start (or end), is written as it is. A rewrite that began
     // or ended during the reading may have left an older copy or values of two documents in hand: read again.
-    // The count comes before the copy, so one document's copy never takes another's values.
+    // The count comes before the copy, so one document's copy never takes another's values; the pattern chosen is
+    // read before the count again too, as a load sets it.
     std::shared_ptr<const Published> copy;
     std::vector<float> values;
     std::vector<Vandra_TrigSeq::StoredWrite> stored;
+    int pattern = 0;
     for (int attempt = 0;; ++attempt)
     {
         const auto stateBefore = getStateRewrites();
@@ -868,11 +870,11 @@ void VandraAudioProcessor::writeStateOffMessageThread (juce::MemoryBlock& destDa
         }
         values = currentParameterValues();
         stored = storedWrites();
+        pattern = chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
         if (getStateRewrites() == stateBefore)
             break;
     }
     juce::XmlElement xml (*copy->state);
-    const int pattern = chosenPattern (values[(size_t) Vandra_ParamProfile::idxPatternSnap]);
 
     // What each pattern stored since the copy was made goes into that pattern (a step set before a choice into
     // the pattern shown then, one set after it into the pattern chosen, which a switch still waiting may not

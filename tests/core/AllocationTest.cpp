@@ -1,5 +1,5 @@
 // Counts heap allocations and mutex locks made on the test's own thread, to show the render path allocates
-// nothing and locks next to nothing.
+// nothing and locks next to nothing. Its operator new also calls a thread's allocation hook (AllocationHook.h).
 #include <gtest/gtest.h>
 #include <atomic>
 #include <cstdlib>
@@ -7,34 +7,53 @@
 #include <new>
 #include <pthread.h>
 #include "PlaybackRig.h"
+#include "AllocationHook.h"
 
 namespace
 {
 thread_local bool counting = false;
 thread_local long allocations = 0;
+thread_local allocationHook::Callback hook = nullptr;
+thread_local void* hookContext = nullptr;
+thread_local bool inHook = false;
 
-void* countedAlloc (std::size_t size)
+void beforeAllocation() noexcept
 {
     if (counting)
         ++allocations;
+    if (hook != nullptr && ! inHook)
+    {
+        inHook = true;
+        hook (hookContext);
+        inHook = false;
+    }
+}
+
+void* countedAlloc (std::size_t size)
+{
+    beforeAllocation();
     if (auto* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
 }
 } // namespace
 
+void allocationHook::setForThisThread (Callback callback, void* context)
+{
+    hook = callback;
+    hookContext = context;
+}
+
 void* operator new (std::size_t size) { return countedAlloc (size); }
 void* operator new[] (std::size_t size) { return countedAlloc (size); }
 void* operator new (std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (counting)
-        ++allocations;
+    beforeAllocation();
     return std::malloc (size == 0 ? 1 : size);
 }
 void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept
 {
-    if (counting)
-        ++allocations;
+    beforeAllocation();
     return std::malloc (size == 0 ? 1 : size);
 }
 namespace

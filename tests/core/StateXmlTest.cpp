@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
 #include "engine/VxMessagePoll.h"
+#include "AllocationHook.h"
 #include <sys/stat.h>
 #include <future>
 #include <map>
@@ -1220,6 +1221,109 @@ TEST (StateXml, AHostThreadSaveDuringAWholeRewriteHoldsTheValuesItBegan)
         EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 0) << name;
         expectWhole (*state, name);
     }
+}
+
+// A host-thread save held at its n-th allocation (n = 1 to 24: inside its reading and after it) while the message
+// thread loads another document whole: wherever the load falls, the save is one document through and through,
+// its name, pattern index, steps and every pattern's own.
+TEST (StateXml, AHostThreadSaveOvertakenByALoadIsOneDocument)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+
+    struct Document
+    {
+        juce::String name;
+        int pattern, shift;
+        int slice (int k, int s) const { return (DistinctPatterns::sliceOf (k, s) + shift) % 32; }
+    };
+    const Document docs[] { { "Document A", 3, 0 }, { "Document B", 11, 9 } };
+    std::unique_ptr<juce::XmlElement> states[2];
+    for (int n = 0; n < 2; ++n)
+    {
+        const auto& doc = docs[n];
+        states[n] = stateOf (p);
+        states[n]->setAttribute ("presetName", doc.name);
+        states[n]->setAttribute ("ptrn_snap", doc.pattern);
+        for (int s = 0; s < 16; ++s)
+        {
+            const auto id = "grid_slicestep" + juce::String (s + 1);
+            states[n]->setAttribute (id, doc.slice (doc.pattern, s));
+            for (int k = 0; k < 24; ++k)
+                states[n]->getChildElement (k)->setAttribute (id, doc.slice (k, s));
+        }
+    }
+    // Empty when `state` is `doc` through and through.
+    auto mismatch = [] (const juce::XmlElement& state, const Document& doc) {
+        juce::StringArray wrong;
+        if (state.getIntAttribute ("ptrn_snap") != doc.pattern)
+            wrong.add ("pattern " + juce::String (state.getIntAttribute ("ptrn_snap")));
+        for (int s = 0; s < 16; ++s)
+        {
+            const auto id = "grid_slicestep" + juce::String (s + 1);
+            if (state.getIntAttribute (id) != doc.slice (doc.pattern, s))
+                wrong.add ("step " + juce::String (s + 1) + " " + state.getStringAttribute (id));
+            for (int k = 0; k < 24; ++k)
+                if (const auto* child = state.getChildElement (k); child == nullptr || child->getIntAttribute (id) != doc.slice (k, s))
+                    wrong.add ("pattern " + juce::String (k) + " step " + juce::String (s + 1));
+        }
+        return wrong.joinIntoString (", ");
+    };
+
+    struct Hold
+    {
+        int allocationsLeft = 0;
+        std::atomic<bool> reached { false };
+        juce::WaitableEvent go;
+    };
+    int heldAfterReading = 0;
+    for (int n = 1; n <= 24; ++n)
+    {
+        const auto& from = docs[n % 2];
+        const auto& to = docs[(n + 1) % 2];
+        p.loadStateFromXML (states[n % 2].get());
+        pumpMessages (20);
+
+        Hold hold;
+        hold.allocationsLeft = n;
+        juce::MemoryBlock chunk;
+        std::atomic<bool> saved { false };
+        std::thread host ([&] {
+            allocationHook::setForThisThread (
+                [] (void* context) {
+                    auto& h = *static_cast<Hold*> (context);
+                    if (--h.allocationsLeft == 0)
+                    {
+                        h.reached = true;
+                        h.go.wait (20000);
+                    }
+                },
+                &hold);
+            p.getStateInformation (chunk);
+            allocationHook::setForThisThread (nullptr, nullptr);
+            saved = true;
+        });
+        for (int ms = 0; ms < 20000 && ! hold.reached.load() && ! saved.load(); ++ms)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        const bool held = hold.reached.load();
+        const auto rewritesBefore = p.getStateRewrites();
+        if (held)
+            p.loadStateFromXML (states[(n + 1) % 2].get());
+        hold.go.signal();
+        host.join();
+
+        const auto state = d.parse (chunk);
+        ASSERT_NE (state, nullptr) << "allocation " << n;
+        const auto name = state->getStringAttribute ("presetName");
+        const auto* doc = name == from.name ? &from : name == to.name ? &to : nullptr;
+        ASSERT_NE (doc, nullptr) << "allocation " << n << ": named " << name;
+        EXPECT_EQ (mismatch (*state, *doc), "") << "allocation " << n << ": " << name << " with the other's values";
+        if (held && doc == &from && p.getStateRewrites() != rewritesBefore)
+            ++heldAfterReading;
+    }
+    pumpMessages (30);
+    // Most holds fall after the save has read what it writes (its copy of the document is large).
+    EXPECT_GT (heldAfterReading, 12) << "the load never came after the save's reading: the test proved nothing";
 }
 
 // A host that holds its own lock across its worker's loads and saves, and whose parameter callback takes that lock,
