@@ -1052,8 +1052,11 @@ TEST (HostedStateCalls, SavesWhileTheUiThreadLoadsHoldOneDocumentAndTheHostsLast
                 mixed.add ("save " + juce::String (n) + " holds no state");
                 continue;
             }
+            // The host's gain edits the document loaded, whose name takes the edited mark 300 ms later: on a loaded
+            // machine the next load may come after that (and JUCE's timer thread can fire a timer early).
             const auto name = state->getStringAttribute ("presetName");
-            const Document* doc = name == docs[0].name ? &docs[0] : name == docs[1].name ? &docs[1] : nullptr;
+            const auto unmarked = name.endsWithChar ('*') ? name.dropLastCharacters (1) : name;
+            const Document* doc = unmarked == docs[0].name ? &docs[0] : unmarked == docs[1].name ? &docs[1] : nullptr;
             if (doc == nullptr)
             {
                 mixed.add ("save " + juce::String (n) + " is named " + name);
