@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 #include "TestFiles.h"
 
 #include <cmath>
@@ -148,7 +148,7 @@ inline bool loadSweepMaterial (PlaybackRig& rig, const juce::File& wav)
                         + 0.1 * std::sin (0.37 * i));
     });
     rig.p.loadingNewSample (wav);
-    const bool ready = rig.waitUntilReady (3000);
+    const bool ready = rig.waitUntilReady();
     rig.setSlices ({ 0.0, 0.1, 0.22, 0.35, 0.5, 0.61, 0.75, 0.9 });
     return written && ready;
 }
