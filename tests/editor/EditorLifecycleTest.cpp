@@ -20,15 +20,27 @@ TEST (EditorLifecycle, GuiRefreshChecksForAMissingSample)
     h.pump (150);
     if (juce::Time::getMillisecondCounter() - start < 220)
         EXPECT_EQ (h.ed().getSampleMissingWindow(), nullptr); // timer 4 waits 250 ms
-    h.pump (250);
+    EXPECT_TRUE (pumpUntil ([&h] { return h.ed().getSampleMissingWindow() != nullptr; }));
     ASSERT_NE (h.ed().getSampleMissingWindow(), nullptr);
     EXPECT_EQ (h.ed().getSampleMissingWindow()->message, "kick.wav is missing. Please select it manually.");
 
     // A second report replaces the window, never stacks one over another.
     h.ed().startTimer (VandraAudioProcessorEditor::timerSampleCheck, 1);
-    h.pump (30);
+    EXPECT_TRUE (pumpUntil ([&h] { return ! h.ed().isTimerRunning (VandraAudioProcessorEditor::timerSampleCheck); }));
     EXPECT_EQ (vxed::findAll<VxSampleMissingWindow> (h.ed()).size(), 1u);
 }
+
+namespace
+{
+// The panel slides in or out on the desktop's animator; the editor hears of the end after it.
+bool slidDone (EditorHarness& h, juce::Component* panel, bool logoShown)
+{
+    return pumpUntil ([&h, panel, logoShown] {
+        return ! juce::Desktop::getInstance().getAnimator().isAnimating (panel) && h.ed().logoLabel.isVisible() == logoShown
+            && h.ed().leftWood.isVisible() == logoShown;
+    });
+}
+} // namespace
 
 TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
 {
@@ -41,7 +53,7 @@ TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
     EXPECT_TRUE (first->isPanelOnLeft());
     EXPECT_NE (h.ed().fileBrowser, nullptr);
     EXPECT_EQ (first->getContent(), h.ed().fileBrowser);
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, first, false));
     EXPECT_TRUE (first->isPanelShowing());
     EXPECT_EQ (first->getWidth(), 393); // trunc (0.335 x 1176)
     EXPECT_FALSE (h.ed().logoLabel.isVisible());
@@ -55,11 +67,11 @@ TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
     EXPECT_EQ (vxed::findAll<juce::SidePanel> (h.ed()).size(), 1u);
 
     // Hiding the panel brings the logo and the strip back and writes the settings file.
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, second, false));
     const auto settings = PluginSettingState::getSettingsFileLocation();
     settings.deleteFile();
     second->showOrHide (false);
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, second, true));
     EXPECT_TRUE (h.ed().logoLabel.isVisible());
     EXPECT_TRUE (h.ed().leftWood.isVisible());
     EXPECT_TRUE (settings.existsAsFile());
@@ -67,7 +79,7 @@ TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
     // A narrow window still gets a usable panel.
     h.ed().setSize (470, 295);
     h.click (h.ed().browserButton);
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, h.ed().getSidePanel(), false));
     EXPECT_EQ (h.ed().getSidePanel()->getWidth(), 200);
 }
 

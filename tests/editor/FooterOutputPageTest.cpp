@@ -155,8 +155,25 @@ TEST (OutputPage, EachSliceLinkClickFlipsTheSettingAndWritesTheSettingsFile)
     EXPECT_FALSE (file.existsAsFile());
 }
 
+namespace
+{
+// Counts the threads JUCE had to kill because they did not stop within their time (it logs each one).
+struct KilledThreads : juce::Logger
+{
+    KilledThreads() { juce::Logger::setCurrentLogger (this); }
+    ~KilledThreads() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        if (message.contains ("killing thread by force"))
+            ++count;
+    }
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
 TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithinASecond)
 {
+    KilledThreads killed;
     FooterRig rig;
     rig.closeEditor();
     pumpMessages (50);
@@ -172,9 +189,9 @@ TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithinASecond)
         EXPECT_EQ (thread->getNumClients(), 2);
         EXPECT_EQ (rig.p.meterL.getParentComponent(), &rig.footer->getDefPanel().getMeterUnit());
 
-        const auto start = juce::Time::getMillisecondCounterHiRes();
+        // The thread stops within the second its owner gives it, or JUCE kills it (and says so).
         rig.closeEditor();
-        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
+        EXPECT_EQ (killed.count.load(), 0);
         EXPECT_EQ (rig.p.meterL.getParentComponent(), nullptr);
     }
     pumpMessages (50);
@@ -209,12 +226,12 @@ TEST (LevelMeters, ShowARenderedSinesLevel)
     // The level falls between blocks; its highest reading over a while is the shown peak.
     float level = 0.0f;
     int lit = 0;
-    for (int t = 0; t < 60; ++t)
-    {
+    pumpUntil ([&] {
         pumpMessages (5);
         level = juce::jmax (level, rig.p.meterL.getLevel());
         lit = juce::jmax (lit, rig.p.meterL.getLitSegments());
-    }
+        return lit >= 10 && level > 0.45f;
+    });
     running = false;
     audio.join();
 
@@ -252,9 +269,9 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
         return counter->count.load() == before;
     });
 
-    // Silence on an open editor: no repaint at all.
+    // Silence on an open editor: no repaint at all, and the fall-off timer rests.
     counter->count = 0;
-    pumpMessages (400);
+    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.isTicking(); }));
     EXPECT_EQ (counter->count.load(), 0);
 
     // A steady level keeps the same segments lit: at most a repaint when it appears and one per falling edge.
@@ -268,11 +285,16 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
     EXPECT_GE (steady, 1);
     EXPECT_LE (steady, 6);
 
-    // A level that falls away goes out segment by segment, one repaint for each.
+    // A level that falls away goes out segment by segment, one repaint for each, until the timer rests. The meter
+    // thread has taken the last block first, so no late peak lights segments again on the way down.
+    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.hasPendingSignal(); }));
+    dispatchPosted();
+    const int lit = meter.getLitSegments();
     counter->count = 0;
-    pumpMessages (1500);
+    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.isTicking(); }));
+    EXPECT_GE (lit, 9);
     EXPECT_GE (counter->count.load(), 5);
-    EXPECT_LE (counter->count.load(), 12);
+    EXPECT_LE (counter->count.load(), lit + 1);
     meter.setCachedComponentImage (nullptr);
 }
 
