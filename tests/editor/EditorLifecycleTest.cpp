@@ -1,5 +1,6 @@
 // The editor's reactions to the model, its side panel, tooltip line and a clean close in any state.
 #include "EditorHarness.h"
+#include "ProcessorWaits.h"
 #include "gui/base/VxMenuTracker.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -291,7 +292,19 @@ TEST (EditorLifecycle, AHostThreadLoadShowsInTheOpenEditorAsAMessageThreadLoadDo
 
     onMessageThread.proc().setStateInformation (chunk.getData(), (int) chunk.getSize());
     std::thread ([&] { onHostThread.proc().setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
-    pumpMessages (400);
+    // Each editor hears of its load on the processor's refresh, a timer, and checks for a missing sample on one of its
+    // own; the host thread's load reaches the processor at the message thread's next poll.
+    auto refreshed = [] (EditorHarness& h) {
+        using E = VandraAudioProcessorEditor;
+        return timersHaveRun (h.proc(), { VandraAudioProcessor::timerGuiRefresh }) && ! h.ed().isTimerRunning (E::timerSampleCheck)
+            && ! h.ed().isTimerRunning (E::timerPresetRefresh);
+    };
+    EXPECT_TRUE (pumpUntil ([&] {
+        return refreshed (onMessageThread) && refreshed (onHostThread)
+            && controlsShown (onHostThread.ed()) == controlsShown (onMessageThread.ed())
+            && controlsShown (onMessageThread.ed()) != before;
+    }));
+    dispatchPosted();
 
     const auto expected = controlsShown (onMessageThread.ed()), shown = controlsShown (onHostThread.ed());
     ASSERT_EQ (shown.size(), expected.size());
