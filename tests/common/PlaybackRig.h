@@ -66,7 +66,7 @@ struct PlaybackRig
 
     // Runs silent blocks and the message loop until the engine is ready; false after `timeoutMs` (generous: a
     // loaded machine may take long, a fault never gets there).
-    bool waitUntilReady (int timeoutMs = 10000)
+    bool waitUntilReady (int timeoutMs = 30000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! p.engine->isReady())

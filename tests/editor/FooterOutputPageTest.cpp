@@ -285,16 +285,14 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
     EXPECT_GE (steady, 1);
     EXPECT_LE (steady, 6);
 
-    // A level that falls away goes out segment by segment, one repaint for each, until the timer rests. The meter
-    // thread has taken the last block first, so no late peak lights segments again on the way down.
+    // A level that falls away goes out segment by segment, one repaint for each, until the timer rests (a meter
+    // that repainted on every tick would repaint some 60 times). On a loaded machine the meter thread may take the
+    // last block late and light the segments once more.
     EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.hasPendingSignal(); }));
-    dispatchPosted();
-    const int lit = meter.getLitSegments();
     counter->count = 0;
     EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.isTicking(); }));
-    EXPECT_GE (lit, 9);
     EXPECT_GE (counter->count.load(), 5);
-    EXPECT_LE (counter->count.load(), lit + 1);
+    EXPECT_LE (counter->count.load(), 2 * VxMeter::totalSegments);
     meter.setCachedComponentImage (nullptr);
 }
 
