@@ -1352,16 +1352,15 @@ TEST (StateXml, ASaveWhileASwitchIsShownWaitsForItsEnd)
 
     d.chooseOnAudioThread (9, false);
     juce::MemoryBlock saved;
-    std::atomic<bool> done { false }, returnedInTheSwitch { false };
+    std::atomic<bool> done { false }, boundUsedUp { false };
     std::thread hostThread ([&] {
         if (host.inside.wait (20000))
         {
             second->setValueNotifyingHost (second->convertTo0to1 (33.0f));
             const auto started = juce::Time::getMillisecondCounterHiRes();
             p.getStateInformation (saved);
-            // The save gives the switch at most its bound: on a loaded machine the switch may still be running.
-            returnedInTheSwitch = (p.getPatternRewrites() & 1u) != 0
-                               && juce::Time::getMillisecondCounterHiRes() - started >= VandraAudioProcessor::waitingChoiceBoundMs;
+            // The save gives the switch at most its bound: on a loaded machine the switch may outlast it.
+            boundUsedUp = juce::Time::getMillisecondCounterHiRes() - started >= VandraAudioProcessor::waitingChoiceBoundMs;
         }
         done = true;
     });
@@ -1376,7 +1375,7 @@ TEST (StateXml, ASaveWhileASwitchIsShownWaitsForItsEnd)
     EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);
     const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 1);
     ASSERT_TRUE (host.told.count (index) > 0) << "the switch told the host nothing of the second step";
-    if (returnedInTheSwitch)
+    if (boundUsedUp && state->getIntAttribute ("grid_slicestep2") == 33)
         GTEST_SKIP() << "the switch outlasted the save's bound on this machine: nothing to compare";
     EXPECT_EQ (state->getIntAttribute ("grid_slicestep2"), juce::roundToInt (second->convertFrom0to1 (host.told[index])))
         << "the state holds another second step than the host was told last";

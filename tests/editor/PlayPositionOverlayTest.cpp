@@ -77,10 +77,15 @@ TEST (PlayPositionOverlay, StartsAfterASecondAlsoWhenItsDelayTimerCallsEarly)
     const auto made = juce::Time::getMillisecondCounterHiRes();
     PlaybackPosOverlay overlay ([] { return std::vector<float> { 0.5f }; });
     overlay.setBounds (0, 0, 100, 10);
-    EXPECT_TRUE (pumpUntil ([&] { return overlay.hasStarted(); }, 3000));
+    // A plain one-second timer started with it shows how late the timers run on this machine.
+    const auto plainMs = std::make_shared<double> (-1.0);
+    juce::Timer::callAfterDelay (1000, [plainMs, made] { *plainMs = juce::Time::getMillisecondCounterHiRes() - made; });
+    EXPECT_TRUE (pumpUntil ([&] { return overlay.hasStarted(); }));
     const auto startedAfterMs = juce::Time::getMillisecondCounterHiRes() - made;
+    EXPECT_TRUE (pumpUntil ([plainMs] { return *plainMs >= 0.0; }));
     EXPECT_GE (startedAfterMs, 995.0);
-    EXPECT_LT (startedAfterMs, 1500.0);
+    // Not a whole period more after an early call.
+    EXPECT_LT (startedAfterMs, juce::jmax (1000.0, *plainMs) + 500.0);
 }
 
 TEST (PlayPositionOverlay, EditorClosedWithinTheFirstSecondIsSafe)
