@@ -1054,7 +1054,11 @@ TEST (HostedStateCalls, SavesWhileTheUiThreadLoadsHoldOneDocumentAndTheHostsLast
                 mixed.add ("save " + juce::String (n) + " holds no state");
                 continue;
             }
-            const auto name = state->getStringAttribute ("presetName");
+            // The host's gain marks the document edited 300 ms on, which a loaded machine may let pass before the
+            // next load.
+            auto name = state->getStringAttribute ("presetName");
+            if (name.endsWithChar ('*'))
+                name = name.dropLastCharacters (1);
             const Document* doc = name == docs[0].name ? &docs[0] : name == docs[1].name ? &docs[1] : nullptr;
             if (doc == nullptr)
             {
