@@ -41,7 +41,7 @@ inline bool setUp (PlaybackRig& rig, const juce::File& wav)
     if (! writeMaterial (wav, rig.rate))
         return false;
     p.loadingNewSample (wav);
-    if (! rig.waitUntilReady (5000))
+    if (! rig.waitUntilReady())
         return false;
 
     rig.setSlices ({ 0.0, 0.07, 0.15, 0.22, 0.31, 0.4, 0.46, 0.55, 0.63, 0.7, 0.78, 0.84, 0.9, 0.95 });
@@ -75,7 +75,7 @@ inline bool setUp (PlaybackRig& rig, const juce::File& wav)
     setPlain (p, "out_gain", 4.0f);
     setPlain (p, "out_lev", 0.9f);
     setPlain (p, "out_limit", 1.0f);
-    pumpMessages (400); // every timer the edits start has fired
+    pumpUntilQuiet (p); // every timer the edits start has fired
 
     // Half a second with the transport stopped: the effects' parameter ramps settle.
     rig.render ((int) (0.5 * rig.rate));

@@ -8,6 +8,15 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+// Delivers what is already posted (a click, an async update, and what those post in turn), without waiting for
+// time to pass.
+inline void dispatchPosted()
+{
+    for (int n = 0; n < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++n)
+    {
+    }
+}
+
 // Runs the message loop on this (the message) thread for about `ms` milliseconds: timers and async updates fire.
 // What was already posted (a click, an async update) is always delivered, even when this thread got no time
 // to run before the deadline on a loaded machine.
@@ -17,9 +26,7 @@ inline void pumpMessages (int ms)
     while (juce::Time::getMillisecondCounter() < end)
         if (! juce::dispatchNextMessageOnSystemQueue (true))
             juce::Thread::sleep (1);
-    for (int n = 0; n < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++n)
-    {
-    }
+    dispatchPosted();
 }
 
 // Runs the message loop until `done()` holds or `timeoutMs` passes; the outcome of `done()` at the end. The

@@ -2,7 +2,7 @@
 
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 #include "TestFiles.h"
 
 #include <cmath>
@@ -66,7 +66,7 @@ struct PlaybackRig
 
     // Runs silent blocks and the message loop until the engine is ready; false after `timeoutMs` (generous: a
     // loaded machine may take long, a fault never gets there).
-    bool waitUntilReady (int timeoutMs = 10000)
+    bool waitUntilReady (int timeoutMs = 30000)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (! p.engine->isReady())
@@ -148,7 +148,7 @@ inline bool loadSweepMaterial (PlaybackRig& rig, const juce::File& wav)
                         + 0.1 * std::sin (0.37 * i));
     });
     rig.p.loadingNewSample (wav);
-    const bool ready = rig.waitUntilReady (3000);
+    const bool ready = rig.waitUntilReady();
     rig.setSlices ({ 0.0, 0.1, 0.22, 0.35, 0.5, 0.61, 0.75, 0.9 });
     return written && ready;
 }

@@ -60,13 +60,13 @@ Render renderPattern (bool mono, BlockPlan plan, juce::int64 length)
     setParam (p, "grid_sdivstep3", 3.0f);
     p.changeSnapshot (0, true);
     setParam (p, "ptrn_snap", 0.0f);
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntilChoiceShown (p));
     setParam (p, "ptrn_chn_onoff", 1.0f);
     setParam (p, "ptrn_chn_inc", 2.0f);
     setParam (p, "ptrn_chn_size", 1.0f);
     setParam (p, "ptrn_chn_stpsnap1", 0.0f);
     setParam (p, "ptrn_chn_stpsnap2", 1.0f);
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntilChoiceShown (p));
 
     // A host loop from beat 1.5 to beat 6.25, cut where the host jumps back.
     rig.head.playing = true;

@@ -2,7 +2,7 @@
 // a browser preview plays.
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 #include "TestFiles.h"
 
 namespace
@@ -79,13 +79,14 @@ TEST (EditedMark, AppearsThreeHundredMillisecondsAfterAChangeAndNotAfterAPaste)
         {
             ASSERT_GE (ms, 0) << "never marked";
             EXPECT_EQ (p.presetName.toString(), "Kit*");
-            pumpMessages (400);
+            EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerPresetTweaked }));
             EXPECT_EQ (p.presetName.toString(), "Kit*") << "marked once";
         }
         else
         {
             EXPECT_EQ (ms, -1);
             EXPECT_GE (since, 700.0);
+            EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerPresetTweaked }));
             EXPECT_EQ (p.presetName.toString(), "Kit");
         }
     }
@@ -126,6 +127,7 @@ TEST (EditedMark, ALoadDropsTheMarkOfAnEditJustBeforeIt)
         EXPECT_FALSE (p.isTimerRunning (VandraAudioProcessor::timerPresetTweaked));
         EXPECT_FALSE (p.isTimerRunning (VandraAudioProcessor::timerUndoTransaction));
         EXPECT_EQ (msUntilMarked (p, 800, true), -1);
+        EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerPresetTweaked }));
         EXPECT_EQ (p.presetName.toString(), "Loaded");
 
         p.getParameters()[80]->setValueNotifyingHost (0.25f);
@@ -148,7 +150,7 @@ TEST (PreviewHoldsBack, EffectOrderAndChainResetUntilThePreviewEnds)
     const auto before = p.chain.order;
 
     p.samplePreview (f);
-    ASSERT_TRUE (p.previewPlayer.waitUntilDecoded (5000));
+    ASSERT_TRUE (p.previewPlayer.waitUntilDecoded (10000));
     renderBlocks (p, 1);
     ASSERT_TRUE (p.previewPlayer.isPlaying());
 

@@ -222,10 +222,18 @@ TEST (Meter, HandOverBetweenThreadsKeepsBlocksWhole)
         }
     });
 
+    // The two threads side by side for a while, and the meter thread has taken a fair number of blocks however
+    // slow the machine; then it takes what was handed over last.
+    auto waitFor = [] (auto&& done) {
+        for (int ms = 0; ! done() && ms < 10000; ms += 2)
+            juce::Thread::sleep (2);
+        return done();
+    };
     juce::Thread::sleep (300);
+    EXPECT_TRUE (waitFor ([&graph] { return graph.blocks.load() > 10; }));
     stop = true;
     audio.join();
-    juce::Thread::sleep (20);
+    EXPECT_TRUE (waitFor ([&left, &right] { return left.getLevel() == 0.5f && right.getLevel() == 0.75f; }));
     thread.stopThread (1000);
 
     EXPECT_EQ (graph.torn.load(), 0);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 
 namespace
 {
@@ -91,7 +91,7 @@ TEST (ParamState, InitialiseResetsAllButThePattern)
 TEST (ParamState, BurstIsOneUndoStepAndChildrenStayOutOfHistory)
 {
     VandraAudioProcessor p;
-    pumpMessages (100);
+    ASSERT_TRUE (pumpUntilSettled (p));
     p.setNewTransaction();
 
     // A burst within the 60 ms debounce.
@@ -100,10 +100,10 @@ TEST (ParamState, BurstIsOneUndoStepAndChildrenStayOutOfHistory)
     p.setValueToValueTree (287, 3.0f);
     p.setTabPanelState (2.0f);
     p.setGrvRndRangeVal (0.3f);
-    pumpMessages (200); // the transaction timer closes the burst
+    ASSERT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerUndoTransaction })); // its timer closes the burst
 
     p.setValueToValueTree (82, 60.0f);
-    pumpMessages (200);
+    ASSERT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerUndoTransaction }));
 
     p.undo();
     EXPECT_FLOAT_EQ (plain (p, 82), 48.0f);

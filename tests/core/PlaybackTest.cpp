@@ -153,7 +153,7 @@ TEST (Playback, RefusedFileKeepsThePreviousSamplePlaying)
     auto named = std::make_unique<juce::XmlElement> (xml);
     named->setAttribute ("samplepath", broken.getFullPathName());
     rig.p.loadStateFromXML (named.get());
-    pumpMessages (60);
+    EXPECT_TRUE (pumpUntilTimersRan (rig.p, { VandraAudioProcessor::timerCheckSampleFile })); // it looked at the file
     juce::XmlElement after (rig.p.stateTag);
     rig.p.saveStateToXML (after);
     EXPECT_EQ (after.getStringAttribute ("samplepath"), wav.getFullPathName());

@@ -15,7 +15,7 @@ struct PreviewRig
     std::vector<juce::AudioBuffer<float>> play (const juce::File& f, int blocks)
     {
         p.samplePreview (f);
-        EXPECT_TRUE (p.previewPlayer.waitUntilDecoded (5000));
+        EXPECT_TRUE (p.previewPlayer.waitUntilDecoded (10000));
         std::vector<juce::AudioBuffer<float>> out;
         for (int b = 0; b < blocks; ++b)
         {

@@ -107,9 +107,12 @@ TEST (Processor, MidiPatternReachesTheParameterOnTheMessageThread)
         p.processBlock (buffer, midi);
     });
     audio.join();
-    pumpMessages (200);
-
     float v = -1.0f;
+    EXPECT_TRUE (pumpUntil ([&] {
+        p.getValueFromValueTree (v, 291);
+        return v == 5.0f && (int) p.patternIndex.getValue() == 5;
+    }));
+
     p.getValueFromValueTree (v, 291);
     EXPECT_FLOAT_EQ (v, 5.0f);
     EXPECT_EQ ((int) p.patternIndex.getValue(), 5);

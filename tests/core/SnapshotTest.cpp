@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
 #include "engine/Vandra_MainEngine.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 
 #include <atomic>
 #include <thread>
@@ -65,17 +65,18 @@ std::vector<double> storeImage (VandraAudioProcessor& p)
     return ::testing::AssertionSuccess();
 }
 
+// The switch and the closing of the undo step each come on a timer.
 void selectPattern (VandraAudioProcessor& p, int pattern)
 {
     p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
-    pumpMessages (120); // the switch 5 ms later, the transaction closed 60 ms after the last change
+    EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerSnapshotSwitch, VandraAudioProcessor::timerUndoTransaction }));
 }
 
 void edit (VandraAudioProcessor& p, std::initializer_list<std::pair<int, float>> writes)
 {
     for (const auto& [index, value] : writes)
         p.setValueToValueTree (index, value);
-    pumpMessages (120);
+    EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerUndoTransaction }));
 }
 
 // One point of the history: what the store holds and which pattern the parameters show.
@@ -95,16 +96,22 @@ void expectAt (VandraAudioProcessor& p, const Point& expected, const char* where
     EXPECT_TRUE (showsStoredPattern (p));
 }
 
+// What an undo or redo leaves to the timers (a switch it asks for, the closing of the step) has run.
+bool choiceAndStepDone (VandraAudioProcessor& p)
+{
+    return pumpUntilChoiceShown (p) && pumpUntilTimersRan (p, { VandraAudioProcessor::timerUndoTransaction });
+}
+
 void undoStep (VandraAudioProcessor& p)
 {
     p.undo();
-    pumpMessages (30);
+    EXPECT_TRUE (choiceAndStepDone (p));
 }
 
 void redoStep (VandraAudioProcessor& p)
 {
     p.redo();
-    pumpMessages (30);
+    EXPECT_TRUE (choiceAndStepDone (p));
 }
 } // namespace
 
@@ -174,7 +181,7 @@ TEST (Snapshot, PatternSelectionSwitchesOnTheTimer)
     for (int k : { 1, 2, 7, 5 })
         p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, (float) k);
     EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 3), 35.0f); // not yet: the switch waits 5 ms
-    pumpMessages (50);
+    EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerSnapshotSwitch }));
     EXPECT_EQ (p.getCurrentSnapshot(), 5);
     EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 3), 9.0f);
     EXPECT_TRUE (showsStoredPattern (p));
@@ -207,7 +214,7 @@ TEST (Snapshot, CopyAndPastePatterns)
     p.copyPasteSnapshot (2, 7);
     EXPECT_FLOAT_EQ (plain (p, idxPitch1), 48.0f);
     p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 50);
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerSnapshotReapply }));
     EXPECT_FLOAT_EQ (plain (p, idxPitch1), 60.0f);
     EXPECT_FLOAT_EQ (plain (p, idxSlice1 + 1), 4.0f);
     EXPECT_TRUE (showsStoredPattern (p));
@@ -221,7 +228,7 @@ TEST (Snapshot, PasteOntoThePatternShownAtStartShows)
     p.engine->getSnapTree (4).setProperty ("grid_pitchstep6", 66.0, nullptr);
     p.copyPasteSnapshot (4, 0); // no pattern chosen yet: pattern 0 is shown
     p.requestTimer (VandraAudioProcessor::timerSnapshotReapply, 50);
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerSnapshotReapply }));
     EXPECT_FLOAT_EQ (plain (p, idxPitch1 + 5), 66.0f);
     EXPECT_TRUE (showsStoredPattern (p));
 }
@@ -295,7 +302,7 @@ TEST (Snapshot, SwitchingWhileAudioRuns)
 TEST (Snapshot, UndoAndRedoAcrossSwitchesKeepEveryPattern)
 {
     VandraAudioProcessor p;
-    pumpMessages (120);
+    ASSERT_TRUE (pumpUntilSettled (p));
     p.setNewTransaction();
 
     std::vector<Point> points { pointOf (p) };
@@ -352,7 +359,7 @@ TEST (Snapshot, UndoAndRedoAcrossStateLoadKeepEveryPattern)
     }
 
     VandraAudioProcessor p;
-    pumpMessages (120);
+    ASSERT_TRUE (pumpUntilSettled (p));
     p.setNewTransaction();
     const auto fresh = pointOf (p);
     edit (p, { { idxPitch1, 50.0f } });
@@ -362,7 +369,7 @@ TEST (Snapshot, UndoAndRedoAcrossStateLoadKeepEveryPattern)
     ASSERT_EQ (beforeLoad.shown, 1);
 
     p.setStateFromText (text);
-    pumpMessages (30);
+    EXPECT_TRUE (choiceAndStepDone (p));
     expectAt (p, loaded, "after the load");
 
     undoStep (p);

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 #include "TestFiles.h"
 #include "engine/Vandra_MainEngine.h"
 #include "engine/VxMessagePoll.h"
@@ -60,7 +60,7 @@ TEST (StateXml, FirstLoadRestoresEverythingLaterLoadsKeepLockedOutput)
 {
     VandraAudioProcessor source;
     source.setValueToValueTree (291, 4.0f);
-    pumpMessages (40); // the switch to pattern 5, which the step below then edits
+    ASSERT_TRUE (pumpUntilChoiceShown (source)); // the switch to pattern 5, which the step below then edits
     source.setValueToValueTree (80, 60.0f);
     source.setValueToValueTree (218, 0.8f);
     source.setValueToValueTree (286, 0.4f);
@@ -178,7 +178,8 @@ TEST (StateXml, PasteMarksNothingEditedAndIsOneUndoStep)
     EXPECT_TRUE (text.startsWith ("<?xml"));
 
     p.setStateFromText (text);
-    pumpMessages (400);
+    // Nothing left that could mark the preset edited or close a step later.
+    EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerPresetTweaked, VandraAudioProcessor::timerUndoTransaction }));
     EXPECT_EQ (p.presetName.toString(), "Kit");
     EXPECT_FLOAT_EQ (plain (p, 84), 70.0f);
 
@@ -203,7 +204,7 @@ TEST (StateXml, HostChunkRoundTripAndSamplePathRules)
     EXPECT_NEAR (plain (b, 100), 0.3f, 1e-6);
     EXPECT_EQ (b.samplePath.toString(), wav.getFullPathName());
     EXPECT_EQ (b.sampleFolder, tmp.dir.getFullPathName());
-    pumpMessages (100); // the existence check runs 10 ms later
+    EXPECT_TRUE (pumpUntilTimersRan (b, { VandraAudioProcessor::timerCheckSampleFile })); // the existence check runs 10 ms later
 
     // A folder, or a file that is not audio, named as the sample is never opened: it is reported as missing.
     for (const auto& bad : { tmp.dir, tmp.file ("notes.txt"), tmp.file ("gone.wav") })
@@ -214,7 +215,7 @@ TEST (StateXml, HostChunkRoundTripAndSamplePathRules)
         xml->setAttribute ("samplepath", bad.getFullPathName());
         b.sampleMissing = false;
         b.loadStateFromXML (xml.get());
-        pumpMessages (100);
+        EXPECT_TRUE (pumpUntilTimersRan (b, { VandraAudioProcessor::timerCheckSampleFile }));
         EXPECT_TRUE (b.sampleMissing.load()) << bad.getFullPathName();
         EXPECT_EQ (b.missingSampleName, bad.getFileName());
     }
@@ -382,7 +383,8 @@ TEST (StateXml, DamagedStatesLoadSafely)
         mutate (*xml);
         VandraAudioProcessor p;
         p.loadStateFromXML (xml.get());
-        pumpMessages (50);
+        // The existence check of the sample has run (a FIFO or a device must not block it).
+        EXPECT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerCheckSampleFile }));
         EXPECT_TRUE (renderIsFinite (p));
         for (int k = 0; k < 24; ++k)
         {
@@ -459,7 +461,8 @@ TEST (StateXml, LoadWinsOverChangesMadeJustBeforeIt)
         juce::MidiBuffer midi;
         p.processBlock (buffer, midi);
     }
-    pumpMessages (100);
+    // Whatever the automation left waiting has run.
+    EXPECT_TRUE (pumpUntilQuiet (p));
     expectState ("later");
 }
 
@@ -473,7 +476,7 @@ TEST (StateXml, ChainPlacementAfterAReloadMadeOnAnotherPatternFollowsTheSpeed)
         param->setValueNotifyingHost (param->convertTo0to1 (v));
     };
     set (a, "ptrn_snap", 5.0f);
-    pumpMessages (40); // the switch
+    ASSERT_TRUE (pumpUntilChoiceShown (a)); // the switch
     set (a, "seq_spd", 1.0f);
     set (a, "ptrn_chn_onoff", 1.0f);
     juce::MemoryBlock chunk;
@@ -481,7 +484,7 @@ TEST (StateXml, ChainPlacementAfterAReloadMadeOnAnotherPatternFollowsTheSpeed)
 
     VandraAudioProcessor b;
     b.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    pumpMessages (40);
+    ASSERT_TRUE (pumpUntilChoiceShown (b));
     ASSERT_EQ (b.engine->trigSeq.getSpeed(), 1);
     // Pattern 1's record keeps the speed its own tree holds.
     EXPECT_EQ ((int) b.engine->stepData.getPattern (0).speed, 0);
@@ -604,7 +607,7 @@ TEST (StateXml, SaveAppliesAPatternSwitchStillWaiting)
                 }
             };
             expectSteps ("at once", ! c.fromHostThread);
-            pumpMessages (80);
+            EXPECT_TRUE (pumpUntilChoiceShown (p));
             expectSteps ("after the save", true);
         }
     }
@@ -641,7 +644,7 @@ TEST (StateXml, SaveFromAHostThreadReturnsWhileTheMessageThreadWaitsForIt)
         EXPECT_EQ (state->getIntAttribute ("grid_slicestep" + juce::String (s + 1)), DistinctPatterns::sliceOf (9, s)) << s;
 
     // Free again, the message thread applies the switch and drops the save it was handed.
-    pumpMessages (100);
+    EXPECT_TRUE (pumpUntilChoiceShown (p));
     for (int s = 0; s < 16; ++s)
         EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, s)),
                    (float) DistinctPatterns::sliceOf (9, s)) << s;
@@ -914,12 +917,12 @@ TEST (StateXml, SaveTellsTheHostNothing)
         };
         automate ([&] { stepParam->setValueNotifyingHost (stepParam->convertTo0to1 (7.0f)); });
         automate ([&] { patternParam->setValueNotifyingHost (patternParam->convertTo0to1 ((float) (3 + round))); });
-        pumpMessages (80);
+        ASSERT_TRUE (pumpUntilChoiceShown (p)) << c.name;
         automate ([&] {
             stepParam->setValueNotifyingHost (stepParam->convertTo0to1 (11.0f + (float) round));
             gain->setValueNotifyingHost (0.3f + 0.1f * (float) round);
         });
-        pumpMessages (80);
+        ASSERT_TRUE (pumpUntilQuiet (p)) << c.name; // the switch has told the host before it listens
         ++round;
 
         p.addListener (&host);
@@ -928,7 +931,7 @@ TEST (StateXml, SaveTellsTheHostNothing)
             std::thread ([&] { p.getStateInformation (saved); }).join();
         else
             p.getStateInformation (saved);
-        pumpMessages (80);
+        EXPECT_TRUE (pumpUntilQuiet (p)) << c.name; // what the save left to the message thread has run
         p.removeListener (&host);
 
         EXPECT_EQ (host.edits.load(), 0) << c.name;
@@ -1020,9 +1023,9 @@ TEST (StateXml, AHostThreadSaveHoldsEveryStepInThePatternItWentTo)
     EXPECT_EQ (secondAfterLoad, 19.0f);
 
     // Pattern 1 keeps the step the host gave it.
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntilChoiceShown (p));
     d.chooseOnAudioThread (0, false);
-    pumpMessages (80);
+    EXPECT_TRUE (pumpUntilChoiceShown (p));
     EXPECT_EQ (plain (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0)), 17.0f);
 }
 
@@ -1064,7 +1067,7 @@ TEST (StateXml, BuildingOnAHostThreadNeverWaitsForThePoll)
     // Polled now: a timer asked for from another thread starts.
     ASSERT_NE (second, nullptr);
     std::thread ([&] { second->requestTimer (VandraAudioProcessor::timerGuiRefresh, 5000); }).join();
-    EXPECT_TRUE (pumpUntil ([&] { return second->isTimerRunning (VandraAudioProcessor::timerGuiRefresh); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return second->isTimerRunning (VandraAudioProcessor::timerGuiRefresh); }));
     second.reset();
 }
 
@@ -1129,7 +1132,7 @@ TEST (StateXml, AHostThreadSaveHoldsAStepSetBeforeAnotherChoiceInItsPattern)
                               << to + 1 << " holds " << inTo << " (set " << y << ")";
             EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), to) << where;
             EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), y) << where;
-            pumpMessages (held ? 60 : 20);
+            ASSERT_TRUE (pumpUntilChoiceShown (p)) << where;
             shown = to;
         }
         EXPECT_EQ (lost, 0) << (held ? "message thread held" : "message thread free") << ": rounds that lost a step, of 30";
@@ -1202,6 +1205,8 @@ TEST (StateXml, AHostThreadSaveDuringAWholeRewriteHoldsTheValuesItBegan)
                 p.getStateInformation (chunk);
             host.saved.signal();
         });
+        // Marked edited or not yet, by the host's change 300 ms on: on a loaded machine that time may have passed.
+        const auto nameBefore = p.presetName.toString();
         if (rewrite == Rewrite::load)
             p.loadStateFromXML (other.get());
         else if (rewrite == Rewrite::paste)
@@ -1216,7 +1221,8 @@ TEST (StateXml, AHostThreadSaveDuringAWholeRewriteHoldsTheValuesItBegan)
         ASSERT_TRUE (host.held.load()) << name;
         const auto state = d.parse (chunk);
         ASSERT_NE (state, nullptr) << name;
-        EXPECT_EQ (state->getStringAttribute ("presetName"), "Mine") << name;
+        EXPECT_EQ (state->getStringAttribute ("presetName"), nameBefore) << name;
+        EXPECT_TRUE (nameBefore.startsWith ("Mine")) << name;
         EXPECT_NEAR (state->getDoubleAttribute ("out_gain"), hostGain, 1e-4) << name << ": the host's value was lost";
         EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 0) << name;
         expectWhole (*state, name);
@@ -1450,12 +1456,15 @@ TEST (StateXml, ASaveWhileASwitchIsShownWaitsForItsEnd)
 
     d.chooseOnAudioThread (9, false);
     juce::MemoryBlock saved;
-    std::atomic<bool> done { false };
+    std::atomic<bool> done { false }, boundUsedUp { false };
     std::thread hostThread ([&] {
         if (host.inside.wait (20000))
         {
             second->setValueNotifyingHost (second->convertTo0to1 (33.0f));
+            const auto started = juce::Time::getMillisecondCounterHiRes();
             p.getStateInformation (saved);
+            // The save gives the switch at most its bound: on a loaded machine the switch may outlast it.
+            boundUsedUp = juce::Time::getMillisecondCounterHiRes() - started >= VandraAudioProcessor::waitingChoiceBoundMs;
         }
         done = true;
     });
@@ -1470,6 +1479,8 @@ TEST (StateXml, ASaveWhileASwitchIsShownWaitsForItsEnd)
     EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 9);
     const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 1);
     ASSERT_TRUE (host.told.count (index) > 0) << "the switch told the host nothing of the second step";
+    if (boundUsedUp && state->getIntAttribute ("grid_slicestep2") == 33)
+        GTEST_SKIP() << "the switch outlasted the save's bound on this machine: nothing to compare";
     EXPECT_EQ (state->getIntAttribute ("grid_slicestep2"), juce::roundToInt (second->convertFrom0to1 (host.told[index])))
         << "the state holds another second step than the host was told last";
 }

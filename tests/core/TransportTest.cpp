@@ -52,7 +52,8 @@ TEST (Transport, RestartOnlyInTheFirstPlayingBlockAndStopEndsNotes)
 
     rig.head.playing = false;
     rig.engineBlock (buffer);
-    pumpMessages (120); // the step position is published on the message thread
+    // The step position is published on the message thread.
+    EXPECT_TRUE (pumpUntil ([&rig] { return (int) rig.p.getStepPosSrc().getValue() == -1; }));
     EXPECT_EQ ((int) rig.p.getStepPosSrc().getValue(), -1);
     for (int b = 0; b < 4; ++b)
         rig.engineBlock (buffer);

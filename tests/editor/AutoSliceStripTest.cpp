@@ -162,7 +162,7 @@ TEST (AutoSliceStrip, SliderSweepSlicesOnceAtTheLastValueAndStoresIt)
     EXPECT_TRUE (log.setKeys.isEmpty()); // nothing until 30 ms after the last move
 
     pumpUntil ([&] { return ! log.setKeys.isEmpty(); });
-    pumpMessages (100); // and nothing more after it
+    EXPECT_TRUE (pumpUntil ([&s] { return ! s.isTimerRunning(); })); // and nothing more after it
     // int(7.99 x 0.3) = 2: only slices 1 and 2 were ever written, so no earlier value sliced.
     EXPECT_EQ (rig.setSlices(), 2);
     log.setKeys.sort (false);
@@ -187,7 +187,7 @@ TEST (AutoSliceStrip, StoredSettingsOpenTheDetectorSetWithoutSlicing)
     EXPECT_TRUE (strip.reloadButton.isVisible());
     EXPECT_FALSE (strip.sliceCountChooser.isVisible());
     EXPECT_EQ (strip.sensSlider.getValue(), 0.25);
-    pumpMessages (60);
+    EXPECT_TRUE (pumpUntil ([&strip] { return ! strip.isTimerRunning(); })); // no slicing waits either
     EXPECT_EQ (rig.setSlices(), 2);
 
     // A damaged stored sensitivity reads as 0.

@@ -1,5 +1,6 @@
 // The editor's reactions to the model, its side panel, tooltip line and a clean close in any state.
 #include "EditorHarness.h"
+#include "ProcessorWaits.h"
 #include "gui/base/VxMenuTracker.h"
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -20,15 +21,27 @@ TEST (EditorLifecycle, GuiRefreshChecksForAMissingSample)
     h.pump (150);
     if (juce::Time::getMillisecondCounter() - start < 220)
         EXPECT_EQ (h.ed().getSampleMissingWindow(), nullptr); // timer 4 waits 250 ms
-    h.pump (250);
+    EXPECT_TRUE (pumpUntil ([&h] { return h.ed().getSampleMissingWindow() != nullptr; }));
     ASSERT_NE (h.ed().getSampleMissingWindow(), nullptr);
     EXPECT_EQ (h.ed().getSampleMissingWindow()->message, "kick.wav is missing. Please select it manually.");
 
     // A second report replaces the window, never stacks one over another.
     h.ed().startTimer (VandraAudioProcessorEditor::timerSampleCheck, 1);
-    h.pump (30);
+    EXPECT_TRUE (pumpUntil ([&h] { return ! h.ed().isTimerRunning (VandraAudioProcessorEditor::timerSampleCheck); }));
     EXPECT_EQ (vxed::findAll<VxSampleMissingWindow> (h.ed()).size(), 1u);
 }
+
+namespace
+{
+// The panel slides in or out on the desktop's animator; the editor hears of the end after it.
+bool slidDone (EditorHarness& h, juce::Component* panel, bool logoShown)
+{
+    return pumpUntil ([&h, panel, logoShown] {
+        return ! juce::Desktop::getInstance().getAnimator().isAnimating (panel) && h.ed().logoLabel.isVisible() == logoShown
+            && h.ed().leftWood.isVisible() == logoShown;
+    });
+}
+} // namespace
 
 TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
 {
@@ -41,7 +54,7 @@ TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
     EXPECT_TRUE (first->isPanelOnLeft());
     EXPECT_NE (h.ed().fileBrowser, nullptr);
     EXPECT_EQ (first->getContent(), h.ed().fileBrowser);
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, first, false));
     EXPECT_TRUE (first->isPanelShowing());
     EXPECT_EQ (first->getWidth(), 393); // trunc (0.335 x 1176)
     EXPECT_FALSE (h.ed().logoLabel.isVisible());
@@ -55,11 +68,11 @@ TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
     EXPECT_EQ (vxed::findAll<juce::SidePanel> (h.ed()).size(), 1u);
 
     // Hiding the panel brings the logo and the strip back and writes the settings file.
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, second, false));
     const auto settings = PluginSettingState::getSettingsFileLocation();
     settings.deleteFile();
     second->showOrHide (false);
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, second, true));
     EXPECT_TRUE (h.ed().logoLabel.isVisible());
     EXPECT_TRUE (h.ed().leftWood.isVisible());
     EXPECT_TRUE (settings.existsAsFile());
@@ -67,7 +80,7 @@ TEST (EditorLifecycle, EachBrowserClickBuildsANewSidePanel)
     // A narrow window still gets a usable panel.
     h.ed().setSize (470, 295);
     h.click (h.ed().browserButton);
-    h.pump (400);
+    EXPECT_TRUE (slidDone (h, h.ed().getSidePanel(), false));
     EXPECT_EQ (h.ed().getSidePanel()->getWidth(), 200);
 }
 
@@ -279,7 +292,19 @@ TEST (EditorLifecycle, AHostThreadLoadShowsInTheOpenEditorAsAMessageThreadLoadDo
 
     onMessageThread.proc().setStateInformation (chunk.getData(), (int) chunk.getSize());
     std::thread ([&] { onHostThread.proc().setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
-    pumpMessages (400);
+    // Each editor hears of its load on the processor's refresh, a timer, and checks for a missing sample on one of its
+    // own; the host thread's load reaches the processor at the message thread's next poll.
+    auto refreshed = [] (EditorHarness& h) {
+        using E = VandraAudioProcessorEditor;
+        return timersHaveRun (h.proc(), { VandraAudioProcessor::timerGuiRefresh }) && ! h.ed().isTimerRunning (E::timerSampleCheck)
+            && ! h.ed().isTimerRunning (E::timerPresetRefresh);
+    };
+    EXPECT_TRUE (pumpUntil ([&] {
+        return refreshed (onMessageThread) && refreshed (onHostThread)
+            && controlsShown (onHostThread.ed()) == controlsShown (onMessageThread.ed())
+            && controlsShown (onMessageThread.ed()) != before;
+    }));
+    dispatchPosted();
 
     const auto expected = controlsShown (onMessageThread.ed()), shown = controlsShown (onHostThread.ed());
     ASSERT_EQ (shown.size(), expected.size());

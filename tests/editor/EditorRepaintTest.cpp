@@ -232,8 +232,7 @@ TEST (EditorRepaint, AStepChangeRepaintsOnlyTheTwoLedsConcerned)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     r.rig.p.processBlock (buffer, midi);
-    pumpMessages (60);
-    EXPECT_EQ (r.grid().stepLed.getLitStep(), -1);
+    EXPECT_TRUE (pumpUntil ([&r] { return r.grid().stepLed.getLitStep() == -1; }));
     ASSERT_FALSE (r.recorder->areas.empty());
     for (const auto& area : r.recorder->areas)
         EXPECT_TRUE (r.ledArea (previous).contains (area)) << r.whoPaints (area);
@@ -254,20 +253,25 @@ TEST (EditorRepaint, WhilePlayingOnlyLedsMetersAndPlayLinesRepaint)
     auto& lines = r.rig.view->getPlayPosOverlay();
     const auto waveform = r.inEditor (*r.rig.view);
 
+    // About two seconds at 120 BPM, 16 sixteenths, however long the machine takes for them; the lines and the
+    // meters move with the sound.
     int ledRepaints = 0, meterRepaints = 0, lineRepaints = 0;
-    pumpMessages (2000);
-    for (const auto& area : r.recorder->areas)
-    {
-        if (std::any_of (leds.begin(), leds.end(), [&] (auto a) { return a.contains (area); }))
-            ++ledRepaints;
-        else if (meters.contains (area))
-            ++meterRepaints;
-        else if (waveform.contains (area) && area.getWidth() <= 4)
-            ++lineRepaints;
-        else
-            ADD_FAILURE() << "repainted while playing: " << r.whoPaints (area);
-    }
-    // Two seconds at 120 BPM run through 16 sixteenths; the lines and the meters move with the sound.
+    pumpUntil ([&] {
+        pumpMessages (20);
+        for (const auto& area : r.recorder->areas)
+        {
+            if (std::any_of (leds.begin(), leds.end(), [&] (auto a) { return a.contains (area); }))
+                ++ledRepaints;
+            else if (meters.contains (area))
+                ++meterRepaints;
+            else if (waveform.contains (area) && area.getWidth() <= 4)
+                ++lineRepaints;
+            else
+                ADD_FAILURE() << "repainted while playing: " << r.whoPaints (area);
+        }
+        r.recorder->areas.clear();
+        return ledRepaints >= 8 && meterRepaints >= 2 && lineRepaints >= 10 && lines.hasStarted();
+    });
     EXPECT_GE (ledRepaints, 8);
     EXPECT_GE (meterRepaints, 2);
     EXPECT_GE (lineRepaints, 10);

@@ -1,5 +1,6 @@
 // The editor window: layout, size and scale, the corner resizer and the stored size.
 #include "EditorHarness.h"
+#include "ProcessorWaits.h"
 #include <gtest/gtest.h>
 
 using namespace vxed;
@@ -91,14 +92,15 @@ TEST (EditorWindow, ResizeIsStoredOnlyWithTheCornerResizer)
         h.proc().rightCornerResize = corner;
         h.proc().scaleFactor = 1.0f;
         h.open (0, 0);
-        h.pump (400);
+        auto stored = [&h] { return pumpUntil ([&h] { return ! h.ed().isTimerRunning (VandraAudioProcessorEditor::timerStoreSize); }); };
+        EXPECT_TRUE (stored());
         const auto start = juce::Time::getMillisecondCounter();
         h.ed().setSize (882, 553);
         // Nothing is stored before 300 ms have passed without another resize (checked when the machine kept up).
         h.pump (100);
         if (juce::Time::getMillisecondCounter() - start < 250)
             EXPECT_FLOAT_EQ (h.proc().scaleFactor, 1.0f);
-        h.pump (400);
+        EXPECT_TRUE (stored());
         if (corner)
         {
             EXPECT_FLOAT_EQ (h.proc().scaleFactor, 882.0f / 1176.0f);
@@ -180,12 +182,12 @@ TEST (EditorWindow, PatternCopyMenuListsEveryOtherPattern)
     p.setValueToValueTree (pitch1, 60.0f);
     h.pump (100);
     p.setValueToValueTree (Vandra_ParamProfile::idxPatternSnap, 2.0f);
-    h.pump (100);
+    ASSERT_TRUE (pumpUntilChoiceShown (p));
     float v = 0.0f;
     p.getValueFromValueTree (v, pitch1);
     ASSERT_EQ (v, 48.0f);
     h.ed().snapCopyPasteChosen (0, 3);
-    h.pump (150);
+    EXPECT_TRUE (pumpUntilChoiceShown (p)); // the re-apply of the pattern shown
     p.getValueFromValueTree (v, pitch1);
     EXPECT_EQ (v, 60.0f);
     // A dismissed menu does nothing.

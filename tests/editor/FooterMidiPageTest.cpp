@@ -28,7 +28,8 @@ TEST (MidiPage, AStateWithTriggerOnInMode3ShowsItWithoutSendingItBack)
         x.setAttribute ("miditrig_mode", 2.0);
         x.setAttribute ("presetName", "Loaded");
     });
-    pumpMessages (400); // past the preset-edited timer a send would start
+    // Past the preset-edited timer a send would start.
+    EXPECT_TRUE (pumpUntilTimersRan (rig.p, { VandraAudioProcessor::timerPresetTweaked }));
     EXPECT_TRUE (page.getPowerButton().getToggleState());
     EXPECT_TRUE (page.getModePanel().getButton (2).getToggleState());
     EXPECT_FALSE (page.getModePanel().getButton (0).getToggleState());
@@ -119,6 +120,5 @@ TEST (MidiPage, ANoteSentToThePluginLightsItsKeyWhileTriggerIsOn)
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer none;
     rig.p.processBlock (buffer, none);
-    pumpMessages (120);
-    EXPECT_FALSE (rig.p.keyboardState.isNoteOn (1, 48));
+    EXPECT_TRUE (pumpUntil ([&rig] { return ! rig.p.keyboardState.isNoteOn (1, 48); }));
 }

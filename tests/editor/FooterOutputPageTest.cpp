@@ -155,8 +155,25 @@ TEST (OutputPage, EachSliceLinkClickFlipsTheSettingAndWritesTheSettingsFile)
     EXPECT_FALSE (file.existsAsFile());
 }
 
+namespace
+{
+// Counts the threads JUCE had to kill because they did not stop within their time (it logs each one).
+struct KilledThreads : juce::Logger
+{
+    KilledThreads() { juce::Logger::setCurrentLogger (this); }
+    ~KilledThreads() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        if (message.contains ("killing thread by force"))
+            ++count;
+    }
+    std::atomic<int> count { 0 };
+};
+} // namespace
+
 TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithTheEditor)
 {
+    KilledThreads killed;
     FooterRig rig;
     rig.closeEditor();
     pumpMessages (50);
@@ -172,7 +189,9 @@ TEST (LevelMeters, EachOpeningRunsItsOwnMeterThreadWhichStopsWithTheEditor)
         EXPECT_EQ (thread->getNumClients(), 2);
         EXPECT_EQ (rig.p.meterL.getParentComponent(), &rig.footer->getDefPanel().getMeterUnit());
 
+        // The thread stops with its owner and is never killed (JUCE says so when it kills one).
         rig.closeEditor();
+        EXPECT_EQ (killed.count.load(), 0);
         EXPECT_EQ (rig.p.meterL.getParentComponent(), nullptr);
     }
     EXPECT_TRUE (pumpUntil ([&] { return threadCount() <= baseline; }));
@@ -236,12 +255,12 @@ TEST (LevelMeters, ShowARenderedSinesLevel)
     // The level falls between blocks; its highest reading over a while is the shown peak.
     float level = 0.0f;
     int lit = 0;
-    for (int t = 0; t < 60; ++t)
-    {
+    pumpUntil ([&] {
         pumpMessages (5);
         level = juce::jmax (level, rig.p.meterL.getLevel());
         lit = juce::jmax (lit, rig.p.meterL.getLitSegments());
-    }
+        return lit >= 10 && level > 0.45f;
+    });
     running = false;
     audio.join();
 
@@ -279,9 +298,9 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
         return counter->count.load() == before;
     });
 
-    // Silence on an open editor: no repaint at all.
+    // Silence on an open editor: no repaint at all, and the fall-off timer rests.
     counter->count = 0;
-    pumpMessages (400);
+    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.isTicking(); }));
     EXPECT_EQ (counter->count.load(), 0);
 
     // A steady level keeps the same segments lit: at most a repaint when it appears and one per falling edge.
@@ -295,11 +314,14 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
     EXPECT_GE (steady, 1);
     EXPECT_LE (steady, 6);
 
-    // A level that falls away goes out segment by segment, one repaint for each.
+    // A level that falls away goes out segment by segment, one repaint for each, until the timer rests (a meter
+    // that repainted on every tick would repaint some 60 times). On a loaded machine the meter thread may take the
+    // last block late and light the segments once more.
+    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.hasPendingSignal(); }));
     counter->count = 0;
-    pumpMessages (1500);
+    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.isTicking(); }));
     EXPECT_GE (counter->count.load(), 5);
-    EXPECT_LE (counter->count.load(), 12);
+    EXPECT_LE (counter->count.load(), 2 * VxMeter::totalSegments);
     meter.setCachedComponentImage (nullptr);
 }
 

@@ -53,7 +53,7 @@ TEST (FooterPage, QuickClicksStoreOnlyTheLastPageWhichShowsAgainOnReopen)
     clickNow (rig.footer->getPageButton (2));
     EXPECT_EQ (shownPage (*rig.footer), 2);
     EXPECT_TRUE (pumpUntil ([&] { return ! log.values.isEmpty(); }));
-    pumpMessages (100);
+    EXPECT_TRUE (pumpUntil ([&rig] { return ! rig.footer->isTimerRunning(); })); // no second store waits
 
     ASSERT_EQ (log.values.size(), 1);
     EXPECT_EQ ((double) log.values[0], 2.0);

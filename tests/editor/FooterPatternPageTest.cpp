@@ -67,7 +67,7 @@ TEST (PatternPage, APatternChosenElsewhereLightsItsButtonWithoutWritingAgain)
 
     setParam (rig.p, "ptrn_snap", 2.0f); // as the MIDI pattern selection writes it
     pumpUntil ([&] { return buttons.getCurrentPattern() == 2; });
-    pumpMessages (30);
+    EXPECT_TRUE (pumpUntilChoiceShown (rig.p)); // the switch has run, and wrote nothing either
     rig.p.getValueTreeState().removeParameterListener ("ptrn_snap", &counter);
     EXPECT_EQ (writes, 1);
     EXPECT_TRUE (buttons.getButton (2).getToggleState());

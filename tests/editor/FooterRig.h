@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorHarness.h"
+#include "ProcessorWaits.h"
 #include "gui/sequencer/Vandra_FooterPanelMain.h"
 
 namespace vxfooter

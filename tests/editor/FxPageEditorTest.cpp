@@ -44,8 +44,7 @@ TEST (FxPageInEditor, IsTheFxTabAndShowsTheStoredPresetName)
         EXPECT_FALSE (panel->getBounds().isEmpty());
         EXPECT_TRUE (page.getLocalBounds().contains (panel->getBounds()));
     }
-    h.pump (600);
-    EXPECT_EQ (page.presetButton.getButtonText(), "Stored Chain");
+    EXPECT_TRUE (pumpUntil ([&page] { return page.presetButton.getButtonText() == "Stored Chain"; }));
 }
 
 TEST (FxPageInEditor, AReorderReachesTheEngineThroughTheEditorOnce)
@@ -66,7 +65,9 @@ TEST (FxPageInEditor, AReorderReachesTheEngineThroughTheEditorOnce)
     tb.addItem (bar.factory, 7, 0);
     // the drop: the toolbar's mouse listener gets the release
     bar.mouseUp (vxed::mouseEventOn (*tb.getItemComponent (0), { 5.0f, 5.0f }));
-    h.pump (300);
+    // The order goes out 30 ms after the release; what it posts (the value coming back) is delivered too.
+    EXPECT_TRUE (pumpUntil ([&bar] { return ! bar.isTimerRunning(); }));
+    dispatchPosted();
     EXPECT_EQ (calls, 1);
     EXPECT_EQ (h.proc().fxOrder.toString(), "TB:7 1 2 3 4 5 6");
     EXPECT_TRUE (h.proc().orderChanged.load()); // waiting for the next audio block

@@ -69,7 +69,11 @@ TEST (GroovePageInEditor, ImportMovesTheParametersAndLocksAndRangeFollowAStateLo
     page.rangeKnob.setValue (0.9);
     page.rangeKnob.onDragEnd();
     h.proc().setStateInformation (saved.getData(), (int) saved.getSize());
-    h.pump (1000);
+    // The page hears of the load on the editor's refresh, a timer.
+    EXPECT_TRUE (pumpUntil ([&page] {
+        return page.locks[5].getToggleState() && ! page.locks[8].getToggleState()
+            && std::abs (page.rangeKnob.getValue() - 0.4) < 1e-6;
+    }));
     EXPECT_TRUE (page.locks[5].getToggleState());
     EXPECT_FALSE (page.locks[8].getToggleState());
     EXPECT_NEAR (page.rangeKnob.getValue(), 0.4, 1e-6);

@@ -1,8 +1,21 @@
 // The header bar: layout, preset name, undo and redo, the save confirmation.
 #include "EditorHarness.h"
+#include "ProcessorWaits.h"
 #include <gtest/gtest.h>
 
 using namespace vxed;
+
+namespace
+{
+// Clicks Save and stops running the message loop once the confirmation box is up: headless, the process is never
+// in front, so the box closes itself 200 ms on, which a fixed time can pass on a loaded machine.
+juce::CallOutBox* openConfirmation (EditorHarness& h)
+{
+    h.ed().getHeaderBar().saveButton.triggerClick();
+    pumpUntil ([&h] { return h.first<juce::CallOutBox>() != nullptr; });
+    return h.first<juce::CallOutBox>();
+}
+} // namespace
 
 TEST (HeaderBar, ButtonRangesAtWidth1000)
 {
@@ -74,7 +87,7 @@ TEST (HeaderBar, PresetNameFollowsItsValue)
     h.proc().presetName.setValue ("Lead");
     h.pump (20);
     h.proc().setValueToValueTree (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindPitch, 1), 50.0f);
-    h.pump (450);
+    EXPECT_TRUE (pumpUntil ([&bar] { return bar.presetButton.getButtonText() == "Lead*"; }));
     EXPECT_EQ (bar.presetButton.getButtonText(), "Lead*");
 }
 
@@ -83,10 +96,11 @@ TEST (HeaderBar, UndoAndRedoButtonsUndoAndRedoAParameterChange)
     EditorHarness h;
     auto& p = h.proc();
     const auto index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindPitch, 4);
-    h.pump (100);
+    ASSERT_TRUE (pumpUntilSettled (p));
     p.setNewTransaction();
     p.setValueToValueTree (index, 70.0f);
-    h.pump (150); // the undo transaction closes 60 ms after the change
+    // The undo step closes 60 ms after the change.
+    ASSERT_TRUE (pumpUntilTimersRan (p, { VandraAudioProcessor::timerUndoTransaction }));
     float v = 0.0f;
     auto& bar = h.ed().getHeaderBar();
     h.slicerPage().openCloseSliceArranger (true);
@@ -113,9 +127,7 @@ TEST (HeaderBar, ButtonsWithoutAnEditorDoNothing)
 TEST (HeaderBar, SaveAsksForConfirmationInACallOutBox)
 {
     EditorHarness h;
-    auto& bar = h.ed().getHeaderBar();
-    h.click (bar.saveButton);
-    auto* box = h.first<juce::CallOutBox>();
+    auto* box = openConfirmation (h);
     ASSERT_NE (box, nullptr);
     auto* window = vxed::find<VxOverWritePresetWndw> (*box);
     ASSERT_NE (window, nullptr);
@@ -134,15 +146,13 @@ TEST (HeaderBar, SaveAsksForConfirmationInACallOutBox)
 
     // A choice closes the box.
     window->exitWndw (&window->saveAsNewButton);
-    h.pump (50);
-    EXPECT_EQ (h.first<juce::CallOutBox>(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&h] { return h.first<juce::CallOutBox>() == nullptr; }));
 }
 
 TEST (HeaderBar, ClosingTheEditorWithTheConfirmationOpenLeavesNothingBehind)
 {
     EditorHarness h;
-    h.click (h.ed().getHeaderBar().saveButton);
-    ASSERT_NE (h.first<juce::CallOutBox>(), nullptr);
+    ASSERT_NE (openConfirmation (h), nullptr);
     h.close();
     h.pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
@@ -179,8 +189,7 @@ TEST (HeaderBar, ConfirmationButtonTextsFitWithAMarginAtEveryScale)
     {
         SCOPED_TRACE (scale);
         EditorHarness h (true, (int) (1176.0f * scale), (int) (738.0f * scale));
-        h.click (h.ed().getHeaderBar().saveButton);
-        auto* box = h.first<juce::CallOutBox>();
+        auto* box = openConfirmation (h);
         ASSERT_NE (box, nullptr);
         auto* window = vxed::find<VxOverWritePresetWndw> (*box);
         ASSERT_NE (window, nullptr);

@@ -94,7 +94,7 @@ TEST (MainTabs, StepSliceEditsReachTheParametersInOrder)
     page.stepSliceHasChanged (2, 11);
     EXPECT_EQ (page.getQueuedSliceEdits(), 3u);
     EXPECT_EQ (slice (2), 35);
-    h.pump (30);
+    EXPECT_TRUE (pumpUntil ([&page] { return ! page.isTimerRunning(); })); // the queue's 1 ms timer
     EXPECT_EQ (page.getQueuedSliceEdits(), 0u);
     EXPECT_EQ (slice (2), 11);
     EXPECT_EQ (slice (7), 1);
@@ -103,7 +103,7 @@ TEST (MainTabs, StepSliceEditsReachTheParametersInOrder)
     Vandra_UnitPanel lonely (p.getValueTreeState(), p.getStepPosSrc(), p.sliceData, p.samplePath, [] { return std::vector<float>(); },
                              p.onsetDetector);
     lonely.stepSliceHasChanged (0, 3);
-    h.pump (30);
+    EXPECT_TRUE (pumpUntil ([&lonely] { return ! lonely.isTimerRunning(); }));
     EXPECT_EQ (lonely.getQueuedSliceEdits(), 1u);
     EXPECT_EQ (slice (0), 35);
 }

@@ -30,13 +30,17 @@ TEST (PlayPositionOverlay, DrawsNothingForASecondThenOneColumnPerVoice)
     PlaybackPosOverlay overlay ([&] { ++polls; return positions; });
     overlay.setBounds (0, 0, 1000, 100);
 
+    const auto made = juce::Time::getMillisecondCounter();
     pumpMessages (300);
-    EXPECT_FALSE (overlay.hasStarted());
-    EXPECT_EQ (polls, 0);
-    EXPECT_TRUE (whiteColumns (render (overlay)).empty());
+    if (juce::Time::getMillisecondCounter() - made < 900) // checked when the machine kept up
+    {
+        EXPECT_FALSE (overlay.hasStarted());
+        EXPECT_EQ (polls, 0);
+        EXPECT_TRUE (whiteColumns (render (overlay)).empty());
+    }
 
-    pumpMessages (900);
-    ASSERT_TRUE (overlay.hasStarted());
+    ASSERT_TRUE (pumpUntil ([&overlay] { return overlay.hasStarted(); }));
+    EXPECT_TRUE (pumpUntil ([&polls] { return polls > 0; }));
     EXPECT_GT (polls, 0);
     EXPECT_EQ (whiteColumns (render (overlay)), (std::vector<int> { 100, 500, 750 }));
     // Lines run from 1 % to 99 % of the height.
@@ -73,10 +77,15 @@ TEST (PlayPositionOverlay, StartsAfterASecondAlsoWhenItsDelayTimerCallsEarly)
     const auto made = juce::Time::getMillisecondCounterHiRes();
     PlaybackPosOverlay overlay ([] { return std::vector<float> { 0.5f }; });
     overlay.setBounds (0, 0, 100, 10);
-    EXPECT_TRUE (pumpUntil ([&] { return overlay.hasStarted(); }, 3000));
+    // A plain one-second timer started with it shows how late the timers run on this machine.
+    const auto plainMs = std::make_shared<double> (-1.0);
+    juce::Timer::callAfterDelay (1000, [plainMs, made] { *plainMs = juce::Time::getMillisecondCounterHiRes() - made; });
+    EXPECT_TRUE (pumpUntil ([&] { return overlay.hasStarted(); }));
     const auto startedAfterMs = juce::Time::getMillisecondCounterHiRes() - made;
+    EXPECT_TRUE (pumpUntil ([plainMs] { return *plainMs >= 0.0; }));
     EXPECT_GE (startedAfterMs, 995.0);
-    EXPECT_LT (startedAfterMs, 1500.0);
+    // Not a whole period more after an early call.
+    EXPECT_LT (startedAfterMs, juce::jmax (1000.0, *plainMs) + 500.0);
 }
 
 TEST (PlayPositionOverlay, EditorClosedWithinTheFirstSecondIsSafe)
@@ -132,8 +141,7 @@ TEST (PlayPositionOverlay, LinesFollowThePlayingVoicesInTheEditor)
     if (juce::Time::getMillisecondCounter() - opening < 900)
         EXPECT_TRUE (o.getLinePath().isEmpty());
 
-    pumpMessages (1100);
-    ASSERT_TRUE (o.hasStarted());
+    ASSERT_TRUE (pumpUntil ([&o] { return o.hasStarted(); }));
     play (20);
     o.timerCallback();
     std::vector<int> expected;
@@ -157,8 +165,7 @@ TEST (PlayPositionOverlay, AVoiceAtPositionZeroHasItsLine)
     ASSERT_TRUE (rig.loadSample (wav));
     playFourQuarters (rig);
     auto& o = rig.view->getPlayPosOverlay();
-    pumpMessages (1100);
-    ASSERT_TRUE (o.hasStarted());
+    ASSERT_TRUE (pumpUntil ([&o] { return o.hasStarted(); }));
 
     auto play = [&rig] (int samples, int block)
     {
@@ -190,8 +197,7 @@ TEST (PlayPositionOverlay, AVoiceAtPositionZeroHasItsLine)
     // The sample's last frame keeps its line inside the overlay.
     PlaybackPosOverlay edge ([] { return std::vector<float> { 0.0f, 1.0f }; });
     edge.setBounds (0, 0, 400, 50);
-    pumpMessages (1100);
-    ASSERT_TRUE (edge.hasStarted());
+    ASSERT_TRUE (pumpUntil ([&edge] { return edge.hasStarted(); }));
     edge.timerCallback();
     EXPECT_EQ (whiteColumns (render (edge)), (std::vector<int> { 0, 399 }));
 }

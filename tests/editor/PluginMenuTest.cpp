@@ -22,6 +22,12 @@ std::vector<Item> itemsOf (const juce::PopupMenu& menu)
     return out;
 }
 
+// Until no resize waits to be stored: a resize stores the size 300 ms after the last one.
+bool sizeStored (vxed::EditorHarness& h)
+{
+    return pumpUntil ([&h] { return ! h.ed().isTimerRunning (VandraAudioProcessorEditor::timerStoreSize); });
+}
+
 juce::String settingsText()
 {
     return PluginSettingState::getSettingsFileLocation().loadFileAsString();
@@ -99,7 +105,7 @@ TEST (PluginMenu, ScaleItemsSetTheSizeAndStoreTheFactorWithTheResizerOnOrOff)
         for (const auto& c : cases)
         {
             h.ed().menuItemSelected (c.id);
-            h.pump (400);
+            EXPECT_TRUE (sizeStored (h));
             EXPECT_EQ (h.ed().getWidth(), c.w) << resizer;
             EXPECT_EQ (h.ed().getHeight(), c.h) << resizer;
             EXPECT_FLOAT_EQ (h.proc().scaleFactor, c.scale) << resizer;
@@ -110,7 +116,7 @@ TEST (PluginMenu, ScaleItemsSetTheSizeAndStoreTheFactorWithTheResizerOnOrOff)
         const auto before = settingsText();
         for (const int id : { 0, -5, 100000004, 100000005, 100000017 })
             h.ed().menuItemSelected (id);
-        h.pump (400);
+        EXPECT_TRUE (sizeStored (h));
         EXPECT_EQ (h.ed().getWidth(), 2352);
         EXPECT_EQ (settingsText(), before);
         EXPECT_TRUE (h.proc().presetFilePath.isEmpty());
@@ -125,11 +131,11 @@ TEST (PluginMenu, ResetWindowSizeStoresNothingWithTheResizerOnOrOff)
         if (h.proc().rightCornerResize != resizer)
             h.ed().menuItemSelected (100000018);
         h.ed().menuItemSelected (100000025); // 110 %
-        h.pump (400);
+        EXPECT_TRUE (sizeStored (h));
         const auto before = settingsText();
         const auto scale = h.proc().scaleFactor;
         h.ed().menuItemSelected (100000014);
-        h.pump (400);
+        EXPECT_TRUE (sizeStored (h));
         EXPECT_EQ (h.ed().getWidth(), 705);
         EXPECT_EQ (h.ed().getHeight(), 442);
         EXPECT_EQ (h.proc().scaleFactor, scale);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "EditorHarness.h"
+#include "ProcessorWaits.h"
 #include "gui/editor/VxPresetFile.h"
 #include "FileSizeCap.h"
 #include "ReadOnlyFolder.h"
@@ -40,8 +41,22 @@ struct PresetRig
     void load (const juce::File& f)
     {
         h.ed().menuItemSelected (idOf (f));
-        h.pump (400);
+        EXPECT_TRUE (loadDone());
     }
+
+    // Until what a load or a paste left to timers has run: the preset name's refresh, the check for a missing
+    // sample.
+    bool loadDone()
+    {
+        using E = VandraAudioProcessorEditor;
+        return pumpUntil ([this] {
+            return ! h.ed().isTimerRunning (E::timerPresetRefresh) && ! h.ed().isTimerRunning (E::timerSampleCheck)
+                && timersHaveRun (h.proc(), { VandraAudioProcessor::timerCheckSampleFile });
+        });
+    }
+
+    // Until the edits' "*" has come (300 ms after the last one).
+    bool editsMarked() { return pumpUntilTimersRan (h.proc(), { VandraAudioProcessor::timerPresetTweaked }); }
 
     vxed::EditorHarness h;
     TempFolder folder;
@@ -67,7 +82,7 @@ TEST (PresetMenu, SaveAsWritesOneZipAndLoadingByIdBringsTheStateBack)
     r.setParam (params[0], 0.2f);
     r.setParam (params[1], 0.3f);
     r.setParam (params[2], 0.7f);
-    r.h.pump (400); // the edits' "*" comes before the save
+    ASSERT_TRUE (r.editsMarked()); // before the save
     r.h.ed().saveAsChosen (r.folder.file ("Bass"));
 
     const auto zip = r.folder.file ("Bass.zip");
@@ -89,7 +104,7 @@ TEST (PresetMenu, SaveAsWritesOneZipAndLoadingByIdBringsTheStateBack)
     r.setParam (params[0], 0.9f);
     r.setParam (params[1], 0.9f);
     r.setParam (params[2], 0.1f);
-    r.h.pump (400);
+    ASSERT_TRUE (r.editsMarked());
     r.load (zip);
     EXPECT_NEAR (r.param (params[0]), 0.2f, 1e-4f);
     EXPECT_NEAR (r.param (params[1]), 0.3f, 1e-2f);
@@ -190,7 +205,7 @@ TEST (PresetMenu, ReadOnlyPresetFolderKeepsTheOldZipAndTellsTheUser)
     juce::MemoryBlock before;
     ASSERT_TRUE (zip.loadFileAsData (before));
     r.setParam (params[0], 0.9f);
-    r.h.pump (400);
+    ASSERT_TRUE (r.editsMarked());
     const auto name = r.h.proc().presetName.toString();
     {
         ScopedReadOnlyFolder readOnly (r.folder.dir);
@@ -287,7 +302,7 @@ TEST (PresetMenu, CopyAndPasteBringTheStateBackAndJunkChangesNothing)
     r.h.ed().menuItemSelected (100000015);
     r.setParam (params[0], 0.75f);
     r.h.ed().menuItemSelected (100000016);
-    r.h.pump (100);
+    EXPECT_TRUE (r.loadDone());
     EXPECT_NEAR (r.param (params[0]), 0.25f, 1e-4f);
 
     juce::String cut;
@@ -298,7 +313,7 @@ TEST (PresetMenu, CopyAndPasteBringTheStateBackAndJunkChangesNothing)
     {
         juce::SystemClipboard::copyTextToClipboard (junk);
         r.h.ed().menuItemSelected (100000016);
-        r.h.pump (80);
+        EXPECT_TRUE (r.loadDone()) << junk;
         EXPECT_NEAR (r.param (params[0]), 0.25f, 1e-4f) << junk;
     }
 }
@@ -313,7 +328,7 @@ TEST (PresetMenu, PasteOfAStateWithAMissingSampleOpensTheWindow)
     xml->setAttribute ("samplepath", r.folder.file ("gone/Break.wav").getFullPathName());
     juce::SystemClipboard::copyTextToClipboard (xml->toString());
     r.h.ed().menuItemSelected (100000016);
-    r.h.pump (600);
+    EXPECT_TRUE (pumpUntil ([&r] { return r.h.ed().getSampleMissingWindow() != nullptr; }));
     ASSERT_NE (r.h.ed().getSampleMissingWindow(), nullptr);
     EXPECT_TRUE (r.h.ed().getSampleMissingWindow()->isVisible());
 }

@@ -169,7 +169,7 @@ inline bool writeSine (const juce::File& f, int channels, double seconds, float 
 }
 
 // Waits (running the message loop) until the view's thumbnail has read the whole file.
-inline bool waitForThumbnail (VxSliceEditor& view, int timeoutMs = 5000)
+inline bool waitForThumbnail (VxSliceEditor& view, int timeoutMs = 10000)
 {
     auto& thumb = view.getThumbnailComponent().thumbnail;
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -5,13 +5,16 @@
 
 namespace
 {
+// The panel slides in on the desktop's animator; the browser reads its folder on a thread of its own.
 VxFileBrowser* openBrowser (vxed::EditorHarness& h)
 {
-    h.click (h.ed().browserButton, 400);
+    h.click (h.ed().browserButton);
     auto* browser = dynamic_cast<VxFileBrowser*> (h.ed().fileBrowser);
     if (browser != nullptr)
-        for (int i = 0; i < 200 && browser->getContents().isStillLoading(); ++i)
-            h.pump (5);
+        pumpUntil ([&h, browser] {
+            return ! juce::Desktop::getInstance().getAnimator().isAnimating (h.ed().getSidePanel())
+                && ! browser->getContents().isStillLoading();
+        });
     return browser;
 }
 } // namespace

@@ -249,7 +249,8 @@ TEST (SliceMarkers, HostStateLoadRebuildsTheMarkers)
     ASSERT_EQ (rig.overlay().getNumMarkers(), 1);
 
     rig.p.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    pumpMessages (600);
+    // The view hears of the load on the editor's refresh, a timer.
+    EXPECT_TRUE (pumpUntil ([&rig] { return rig.labels() == L ({ "1", "2", "3", "4", "E" }); }));
     EXPECT_EQ (rig.labels(), L ({ "1", "2", "3", "4", "E" }));
     EXPECT_EQ (rig.overlay().getMarker (4)->position, 0.8);
     EXPECT_EQ (rig.overlay().getMarker (2)->position, 0.4);
@@ -274,11 +275,11 @@ TEST (SliceMarkers, HandEditsReachTheStepGridsSliceRow)
     auto& o = rig.overlay();
 
     rightClickOverlay (o, 0.375f * (float) o.getWidth()); // a new slice 3
-    pumpMessages (20);
+    EXPECT_TRUE (pumpUntil ([&] { return steps() == std::vector<int> { 0, 1, 3, 4 }; }));
     EXPECT_EQ (steps(), (std::vector<int> { 0, 1, 3, 4 }));
 
     rightClickMarker (o, *o.getMarker (2)); // slice 3 deleted again
-    pumpMessages (20);
+    EXPECT_TRUE (pumpUntil ([&] { return steps() == std::vector<int> { 0, 1, 2, 3 }; }));
     EXPECT_EQ (steps(), (std::vector<int> { 0, 1, 2, 3 }));
 
     rightClickMarker (o, *o.getMarker (o.getNumMarkers() - 1)); // the end: nothing is deleted, nothing moves

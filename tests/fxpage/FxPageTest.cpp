@@ -112,12 +112,13 @@ TEST (FxPage, ADraggedOrderReachesTheEngineOnceAndTheEngineRunsIt)
     pumpUntil ([&] { return ! engine.calls.isEmpty() && rig.processor.fxOrder.toString() == "TB:7 1 2 3 4 5 6"; });
     EXPECT_EQ (engine.calls, juce::StringArray ("TB:7 1 2 3 4 5 6"));
     EXPECT_EQ (rig.processor.fxOrder.toString(), "TB:7 1 2 3 4 5 6");
-    pumpMessages (50);
+    dispatchPosted();
     EXPECT_EQ (engine.calls.size(), 1); // the value coming back ends the exchange
 
-    // a mouse-up without a reorder calls nothing
+    // a mouse-up without a reorder calls nothing, once its 30 ms wait has run
     bar.mouseUp (mouseUpOn (bar));
-    pumpMessages (300);
+    EXPECT_TRUE (pumpUntil ([&bar] { return ! bar.isTimerRunning(); }));
+    dispatchPosted();
     EXPECT_EQ (engine.calls.size(), 1);
 
     // the engine really runs the order: a high cut before a hard drive is made up again by the drive,

@@ -134,6 +134,17 @@ struct PlayingRig : PlateauSampleRig
 
     ~PlayingRig() { editor.reset(); }
 
+    // Nothing a load left to timers still waits: the preset name's refresh, the checks for a missing sample, an
+    // edited mark, a pattern choice.
+    bool quiet() const
+    {
+        using E = VandraAudioProcessorEditor;
+        using P = VandraAudioProcessor;
+        const auto& c = P::patternChoiceTimers;
+        return ! editor->isTimerRunning (E::timerPresetRefresh) && ! editor->isTimerRunning (E::timerSampleCheck)
+            && timersHaveRun (p, { P::timerCheckSampleFile, P::timerPresetTweaked, c[0], c[1], c[2] });
+    }
+
     // The loudest sample of the next half second.
     float level()
     {
@@ -221,7 +232,8 @@ TEST_F (HostileDocuments, NoEntryPointCrashesChangesAnythingOrStopsTheSound)
     ASSERT_TRUE (rig.ready);
     rig.openEditor();
     DialogRecorder dialogs;
-    pumpMessages (1100); // past the first-load second: what follows loads as presets and pastes do
+    // Past the first-load second: what follows loads as presets and pastes do.
+    ASSERT_TRUE (pumpUntil ([&rig] { return ! rig.p.firstLoad.load(); }));
 
     rig.p.getValueTreeState().getParameter ("fx_eq_logain")->setValueNotifyingHost (0.3f);
     rig.p.fxOrderChanged ("TB:2 1 3 4 5 6 7");
@@ -286,7 +298,7 @@ TEST_F (HostileDocuments, NoEntryPointCrashesChangesAnythingOrStopsTheSound)
             dialogs.messages.clear();
             rig.alerts.clear();
             entry.load (doc.make (entry.shape));
-            pumpMessages (30);
+            EXPECT_TRUE (pumpUntil ([&rig] { return rig.quiet(); }));
             EXPECT_EQ (Snapshot (rig).describe(), original.describe());
             EXPECT_EQ (dialogs.messages.size() + rig.alerts.size(), entry.messages)
                 << (dialogs.messages.joinIntoString ("|") + rig.alerts.joinIntoString ("|"));

@@ -163,7 +163,7 @@ TEST (FileBrowser, LoadSetsTheSamplePathOnceAndAutoPrevPreviewsOnSelection)
 
     // Auto Prev off: selecting does not preview.
     auto playsAfterABlock = [&] {
-        EXPECT_TRUE (rig.p.previewPlayer.waitUntilDecoded (5000));
+        EXPECT_TRUE (rig.p.previewPlayer.waitUntilDecoded (10000));
         juce::AudioBuffer<float> buffer (2, 512);
         juce::MidiBuffer midi;
         rig.p.processBlock (buffer, midi);
@@ -191,7 +191,7 @@ TEST (FileBrowser, PreviewPlaysAtTheKnobsGain)
         rig.browser->volumeKnob.setValue (knob, juce::sendNotificationSync);
         rig.browser->previewButton.triggerClick();
         pumpMessages (20);
-        EXPECT_TRUE (rig.p.previewPlayer.waitUntilDecoded (5000));
+        EXPECT_TRUE (rig.p.previewPlayer.waitUntilDecoded (10000));
         float peak = 0.0f;
         for (int block = 0; block < 8; ++block)
         {
@@ -332,7 +332,7 @@ TEST (FileBrowser, FileMenuPreviewsAndLoads)
     b.handleFileMenu (rig.tmp.file ("KICK.WAV"), VxFileBrowser::idLoadSample);
     EXPECT_EQ (rig.p.samplePath.toString(), rig.tmp.file ("KICK.WAV").getFullPathName());
     b.handleFileMenu (rig.tmp.file ("a.wav"), VxFileBrowser::idPreviewSample);
-    EXPECT_TRUE (rig.p.previewPlayer.waitUntilDecoded (5000));
+    EXPECT_TRUE (rig.p.previewPlayer.waitUntilDecoded (10000));
 }
 
 TEST (FileBrowser, StartFolderOfAMissingRootLeavesTheTreeEmpty)

@@ -753,8 +753,18 @@ TEST (HostedPlugin, SaveRightAfterAPatternChangeHoldsWhatTheHostReads)
         EXPECT_EQ (doc->getIntAttribute ("ptrn_snap"), pattern) << run;
 
         // Whatever was still waiting in the plug-in lands now: its message thread (the switch, which tells the
-        // host the new pattern's steps), the host's hand-overs, audio. The host then reads what the state holds.
+        // host the new pattern's steps), the host's hand-overs, audio. The host then reads what the state holds;
+        // a loaded machine may take a few rounds of it.
+        auto readsTheState = [&] {
+            const auto now = readAll();
+            for (int n = 0; n < 16; ++n)
+                if (std::abs (now[(size_t) n] - (float) doc->getDoubleAttribute ("grid_slicestep" + juce::String (n + 1)) / 35.0f) > 1e-4f)
+                    return false;
+            return true;
+        };
         settle();
+        for (int round = 0; round < 80 && ! readsTheState(); ++round)
+            settle();
         const auto later = readAll();
         bool ok = true;
         for (int n = 0; n < 16; ++n)

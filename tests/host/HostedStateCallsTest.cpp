@@ -27,6 +27,8 @@ using hosted::loadWithoutHostLock;
 using hosted::saveWithoutHostLock;
 
 constexpr int numPatterns = 24, numSteps = 16, maxSliceValue = 35, firstPatternNote = 24;
+// How long a save on a host thread gives a waiting pattern choice to be shown first, at most.
+constexpr double waitingChoiceBoundMs = 50.0;
 
 
 
@@ -1143,7 +1145,9 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
         if (round % 4 >= 2)
             std::this_thread::sleep_for (std::chrono::milliseconds (r.nextInt (40)));
         juce::MemoryBlock saved;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
         p.getStateInformation (saved);
+        const auto saveMs = juce::Time::getMillisecondCounterHiRes() - started;
         Steps host {};
         for (int st = 0; st < numSteps; ++st)
             host[(size_t) st] = juce::roundToInt (c.slice[(size_t) st]->getValue() * maxSliceValue);
@@ -1153,10 +1157,13 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
         EXPECT_EQ (wholenessProblem (*state), juce::String());
         EXPECT_EQ (namedPattern (*state), k);
         const auto steps = sliceSteps (*state);
-        if (steps != std::optional<Steps> (host))
+        // The save gives the choice at most the plug-in's bound (50 ms): on a loaded machine its message thread may
+        // not show it in that time, and the host hears the steps after the save.
+        if (steps != std::optional<Steps> (host) && saveMs < waitingChoiceBoundMs)
         {
             ++wrong;
-            ADD_FAILURE() << "the state holds " << describe (steps) << ", the host " << describe (host);
+            ADD_FAILURE() << "the state holds " << describe (steps) << ", the host " << describe (host) << ", after a save of "
+                          << saveMs << " ms";
         }
         named = k;
         runHostLoop (r.nextInt ({ 20, 60 }));

@@ -22,10 +22,10 @@ struct GridRig : EditorRig
         VxEditorHooks::shiftQuery() = saved;
     }
 
-    // Lets pending timers run and closes the current undo step.
+    // Waits until every change so far is in the parameter tree with its undo step closed, then starts a new step.
     void settle()
     {
-        pumpMessages (120);
+        EXPECT_TRUE (pumpUntilSettled (*processor));
         processor->setNewTransaction();
     }
 
@@ -161,7 +161,7 @@ TEST (StepGrid, ShiftCopyAndShiftDifferenceAreOneUndoStepEach)
     rig.holdShift (false);
     g.divRow.getChooser (0).setSelectedItemIndex (3, juce::sendNotificationSync);
     pumpUntil ([&] { return rig.raw ("grid_sdivstep1") == 3.0f; });
-    pumpMessages (120);
+    EXPECT_TRUE (pumpUntilSettled (*rig.processor)); // what the choice writes has all been written
     EXPECT_EQ (rig.raw ("grid_sdivstep1"), 3.0f);
     EXPECT_EQ (rig.raw ("grid_sdivstep2"), 0.0f);
 }
@@ -175,12 +175,17 @@ TEST (StepGrid, ShiftOnALockCellCopiesOnlyOnAPress)
     rig.setRaw ("grid_lockstep3", 0);
     lock.getButton (2).setState (juce::Button::buttonOver);
     lock.getButton (2).setState (juce::Button::buttonNormal);
-    pumpMessages (100);
+    EXPECT_TRUE (pumpUntilSettled (*rig.processor));
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (rig.raw (rig.id ("grid_lockstep", k)), 0.0f);
     // A press copies the new state to every lock.
     lock.getButton (2).triggerClick();
-    pumpMessages (150);
+    EXPECT_TRUE (pumpUntil ([&rig] {
+        for (int k = 0; k < 16; ++k)
+            if (rig.raw (rig.id ("grid_lockstep", k)) != 1.0f)
+                return false;
+        return true;
+    }));
     for (int k = 0; k < 16; ++k)
         EXPECT_EQ (rig.raw (rig.id ("grid_lockstep", k)), 1.0f) << k;
 }

@@ -5,7 +5,7 @@
 
 #include "core/PluginProcessor.h"
 #include "gui/editor/PluginEditor.h"
-#include "MessagePump.h"
+#include "ProcessorWaits.h"
 
 #include <memory>
 

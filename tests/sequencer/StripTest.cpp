@@ -80,12 +80,16 @@ TEST (SeqStrip, StoredMonoShowsAtOnceAndIsPushedOnceWithoutMarkingThePreset)
         rig.processor->getUiStateTree().setProperty ("monomode", 1.0, nullptr);
         rig.processor->engine->setMonoMode (false);
         rig.open();
+        // A delayed call as long as the strip's push, started after it, comes after it.
+        const auto pushDue = std::make_shared<bool> (false);
+        juce::Timer::callAfterDelay (SeqCtrlPanel::monoPushDelayMs, [pushDue] { *pushDue = true; });
         rig.find();
         EXPECT_TRUE (rig.strip->monoButton.getToggleState());
         if (deleteFirst)
             rig.editor.reset();
         pumpUntil ([&] { return deleteFirst || rig.processor->engine->getMonoMode(); });
-        pumpMessages (SeqCtrlPanel::monoPushDelayMs + 400);
+        EXPECT_TRUE (pumpUntil ([pushDue] { return *pushDue; }));
+        EXPECT_TRUE (pumpUntilTimersRan (*rig.processor, { VandraAudioProcessor::timerPresetTweaked }));
         EXPECT_EQ (rig.processor->engine->getMonoMode(), ! deleteFirst);
         EXPECT_EQ (rig.processor->presetName.toString(), "Preset");
         if (deleteFirst)

@@ -32,9 +32,10 @@ struct ToolsRig : EditorRig
     ~ToolsRig() override { tools.reset(); }
     std::unique_ptr<Vandra_RndSetallRotDup> tools;
 
+    // Waits until every change so far is in the parameter tree with its undo step closed, then starts a new step.
     void settle()
     {
-        pumpMessages (120);
+        EXPECT_TRUE (pumpUntilSettled (*processor));
         processor->setNewTransaction();
     }
 
