@@ -218,6 +218,8 @@ TEST (FileBrowser, AutoPrevWritesTheSettingsOnlyOnAChange)
     BrowserRig rig;
     const auto settings = PluginSettingState::getSettingsFileLocation();
     ASSERT_TRUE (settings.isAChildOf (rig.config.folder.dir));
+    // The editor stores its size once it has been laid out; that write is not the button's.
+    ASSERT_TRUE (pumpUntil ([&rig] { return ! rig.editor->isTimerRunning (VandraAudioProcessorEditor::timerStoreSize); }));
     auto& b = rig.browser->autoPrevButton;
     EXPECT_FALSE (b.getToggleState());
 

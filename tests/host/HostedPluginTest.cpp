@@ -292,28 +292,35 @@ struct HostTransport : juce::AudioPlayHead
 };
 
 
-// Renders silent blocks with the transport stopped until the sample is in, then one bar from position 0.
+// Renders silent blocks with the transport stopped, then one bar from position 0. The plug-in loads the sample and
+// rebuilds its voices on its own message thread, which a loaded machine may hold back: the bar is played again until
+// its first step sounds, for a bounded time (a fault never gets there, and the checks then fail on the silence).
 std::vector<float> playOneBar (juce::AudioPluginInstance& p, HostTransport& transport)
 {
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
-    transport.playing = false;
-    for (int i = 0; i < 100; ++i) // the plug-in loads and rebuilds its voices on its own message thread
-    {
-        p.processBlock (buffer, midi);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-    }
     std::vector<float> out;
-    transport.playing = true;
-    transport.ppq = 0.0;
-    for (int b = 0; b < 96000 / 512 + 1; ++b)
+    const auto deadline = juce::Time::getMillisecondCounter() + 30000;
+    do
     {
-        buffer.clear();
-        p.processBlock (buffer, midi);
-        for (int i = 0; i < 512; ++i)
-            out.push_back (buffer.getSample (0, i));
-        transport.ppq += 512.0 * 2.0 / 48000.0;
-    }
+        transport.playing = false;
+        for (int i = 0; i < 20; ++i)
+        {
+            p.processBlock (buffer, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+        }
+        out.clear();
+        transport.playing = true;
+        transport.ppq = 0.0;
+        for (int b = 0; b < 96000 / 512 + 1; ++b)
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            for (int i = 0; i < 512; ++i)
+                out.push_back (buffer.getSample (0, i));
+            transport.ppq += 512.0 * 2.0 / 48000.0;
+        }
+    } while (std::abs (out[3000]) < 0.05f && juce::Time::getMillisecondCounter() < deadline);
     return out;
 }
 
