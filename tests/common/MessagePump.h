@@ -29,10 +29,13 @@ inline void pumpMessages (int ms)
     dispatchPosted();
 }
 
+// The bound of a wait for a condition, also under a sanitizer on a loaded machine.
+constexpr int defaultWaitMs = 30000;
+
 // Runs the message loop until `done()` holds or `timeoutMs` passes; the outcome of `done()` at the end. The
 // deadline is generous on purpose: a loaded machine may be slow, a fault never gets there.
 template <typename Condition>
-bool pumpUntil (Condition&& done, int timeoutMs = 10000)
+bool pumpUntil (Condition&& done, int timeoutMs = defaultWaitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done())

@@ -18,7 +18,7 @@ inline bool timersHaveRun (const VandraAudioProcessor& p, std::initializer_list<
     return true;
 }
 
-inline bool pumpUntilTimersRan (const VandraAudioProcessor& p, std::initializer_list<int> ids, int timeoutMs = 10000)
+inline bool pumpUntilTimersRan (const VandraAudioProcessor& p, std::initializer_list<int> ids, int timeoutMs = defaultWaitMs)
 {
     return pumpUntil ([&p, ids] { return timersHaveRun (p, ids); }, timeoutMs);
 }
@@ -45,14 +45,14 @@ inline bool treeHoldsEveryParameter (VandraAudioProcessor& p)
 
 // Until every change made so far is in the tree and its undo step has closed: the next change starts a step of its
 // own.
-inline bool pumpUntilSettled (VandraAudioProcessor& p, int timeoutMs = 10000)
+inline bool pumpUntilSettled (VandraAudioProcessor& p, int timeoutMs = defaultWaitMs)
 {
     return pumpUntil ([&p] { return treeHoldsEveryParameter (p) && timersHaveRun (p, { VandraAudioProcessor::timerUndoTransaction }); },
                       timeoutMs);
 }
 
 // Until a pattern choice still waiting (the MIDI choice's write, the switch, a paste's re-apply) has been shown.
-inline bool pumpUntilChoiceShown (const VandraAudioProcessor& p, int timeoutMs = 10000)
+inline bool pumpUntilChoiceShown (const VandraAudioProcessor& p, int timeoutMs = defaultWaitMs)
 {
     const auto& t = VandraAudioProcessor::patternChoiceTimers;
     return pumpUntilTimersRan (p, { t[0], t[1], t[2] }, timeoutMs);
@@ -60,7 +60,7 @@ inline bool pumpUntilChoiceShown (const VandraAudioProcessor& p, int timeoutMs =
 
 // Until nothing the model left to its timers waits: a pattern choice, the closing of an undo step, the edited mark,
 // the check for a missing sample.
-inline bool pumpUntilQuiet (const VandraAudioProcessor& p, int timeoutMs = 10000)
+inline bool pumpUntilQuiet (const VandraAudioProcessor& p, int timeoutMs = defaultWaitMs)
 {
     using P = VandraAudioProcessor;
     return pumpUntilChoiceShown (p, timeoutMs)

@@ -12,7 +12,8 @@ namespace
 juce::CallOutBox* openConfirmation (EditorHarness& h)
 {
     h.ed().getHeaderBar().saveButton.triggerClick();
-    pumpUntil ([&h] { return h.first<juce::CallOutBox>() != nullptr; });
+    // A large scale paints a large window first: the bound is generous.
+    pumpUntil ([&h] { return h.first<juce::CallOutBox>() != nullptr; }, 60000);
     return h.first<juce::CallOutBox>();
 }
 } // namespace
