@@ -268,9 +268,14 @@ void VandraAudioProcessor::timerCallback (int timerID)
             startTimer (timerSnapshotSwitch, 10);
             break;
         case timerSnapshotSwitch:
-            changeSnapshot (targetPattern.load(), false);
+        {
+            // A choice that came back to the pattern shown shows it again: a step the host set while another
+            // pattern was chosen went into that one, and the parameter must show this pattern's own value.
+            const auto target = targetPattern.load();
+            changeSnapshot (target, target == getShownPattern());
             publishState (true);
             break;
+        }
         case timerSnapshotReapply:
         {
             // Before any pattern has been chosen the pattern shown is the one the parameter names.

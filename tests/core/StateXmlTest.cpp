@@ -1633,3 +1633,29 @@ TEST (StateXml, FinishingAHostThreadLoadKeepsAValueTheHostSetsMeanwhile)
         EXPECT_EQ (host.edits.load(), 0) << c.id << ": the host was told a value it did not set";
     }
 }
+
+// The host chooses another pattern, sets a step, and chooses the pattern shown again before the switch has run:
+// the step went into the pattern chosen when it was set, and the parameter shows the pattern shown again, so
+// the state holds what the host reads, what it plays, and loads back the same.
+TEST (StateXml, AChoiceBackToThePatternShownShowsItAgain)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 0);
+    auto* step = p.getParameterAt (index);
+    ASSERT_NE (step, nullptr);
+    ASSERT_NE (DistinctPatterns::sliceOf (0, 0), 5);
+
+    d.chooseOnAudioThread (9, false);
+    std::thread ([step] { step->setValueNotifyingHost (step->convertTo0to1 (5.0f)); }).join();
+    d.chooseOnAudioThread (0, false);
+    ASSERT_TRUE (pumpUntilChoiceShown (p));
+
+    const auto state = stateOf (p);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 0);
+    EXPECT_EQ (state->getChildElement (9)->getIntAttribute ("grid_slicestep1"), 5);
+    EXPECT_EQ (state->getChildElement (0)->getIntAttribute ("grid_slicestep1"), DistinctPatterns::sliceOf (0, 0));
+    EXPECT_EQ (state->getIntAttribute ("grid_slicestep1"), DistinctPatterns::sliceOf (0, 0));
+    EXPECT_EQ (juce::roundToInt (step->convertFrom0to1 (step->getValue())), DistinctPatterns::sliceOf (0, 0))
+        << "the parameter shows another value than the pattern shown holds";
+}
