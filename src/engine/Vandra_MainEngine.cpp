@@ -75,12 +75,9 @@ void Vandra_MainEngine::timerCallback (int timerID)
 bool Vandra_MainEngine::setNewSample (juce::File& file)
 {
     // The loader's own thread runs once at construction with no file and ends at once; a load asked for in
-    // that moment waits for it instead of being lost.
-    if (loader.isThreadRunning() && ! loader.waitForThreadToExit (1000))
-    {
-        loadPending = false;
-        return false;
-    }
+    // that moment waits for it instead of being lost. Without a time limit: on a loaded machine the thread may
+    // not have run at all a second later, and the file is not missing.
+    loader.waitForThreadToExit (-1);
 
     // A refused or unreadable file changes nothing: the sample that played goes on playing, and a good load
     // still waiting for its voices keeps waiting for them.
