@@ -290,17 +290,19 @@ TEST (LevelMeters, RepaintOnlyWhenTheShownLevelChanges)
     auto& meter = rig.p.meterL;
     auto* counter = new RepaintCounter (meter);
     meter.setCachedComponentImage (counter); // the meter owns it from here
-    // What opening the editor asked for has been painted: no repaint comes for 100 ms (waited for however slow
-    // the machine; a meter that never stops repainting fails below).
-    pumpUntil ([&] {
+    // What opening the editor asked for has been painted and the fall-off timer rests: a loaded machine can hold
+    // its first tick back longer than any quiet spell, so both are waited for. A meter that keeps ticking or
+    // repainting in silence fails here.
+    EXPECT_TRUE (pumpUntil ([&] {
         const int before = counter->count.load();
         pumpMessages (100);
-        return counter->count.load() == before;
-    });
+        return counter->count.load() == before && ! meter.isTicking();
+    }));
 
-    // Silence on an open editor: no repaint at all, and the fall-off timer rests.
+    // Silence on an open editor: no repaint at all, and the timer stays at rest.
     counter->count = 0;
-    EXPECT_TRUE (pumpUntil ([&meter] { return ! meter.isTicking(); }));
+    pumpMessages (200);
+    EXPECT_FALSE (meter.isTicking());
     EXPECT_EQ (counter->count.load(), 0);
 
     // A steady level keeps the same segments lit: at most a repaint when it appears and one per falling edge.
