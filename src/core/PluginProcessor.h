@@ -211,6 +211,10 @@ private:
     mutable std::mutex publishedMutex;
     std::shared_ptr<const Published> published;
     std::atomic<HandedOverLoad*> handedOverLoad { nullptr };
+    // What the latest host-thread load sets each parameter to, out once loadedValuesSerial holds its serial.
+    std::array<std::atomic<float>, Vandra_ParamProfile::numParams> loadedValues {};
+    std::atomic<juce::uint32> loadedValuesSerial { 0 };
+    void putBackWhatALoadSet (int index) override;
 
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;

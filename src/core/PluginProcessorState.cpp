@@ -597,6 +597,9 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
     auto handed = std::make_unique<HandedOverLoad>();
     handed->head = headFromDocument (xml, base != nullptr ? base->head : readModelHead(), first);
     const auto values = parameterValuesFrom (xml, first);
+    for (size_t i = 0; i < loadedValues.size() && i < values.size(); ++i)
+        loadedValues[i] = values[i];
+    loadedValuesSerial = serial;
     applyHeadAtomics (handed->head);
 
     // The parameters, here and now, so the host reads the loaded values straight after the call. Only their
@@ -692,6 +695,22 @@ void VandraAudioProcessor::loadStateOffMessageThread (const juce::XmlElement& xm
     if (namesASample)
         requestTimer (timerCheckSampleFile, 10);
     --offThreadLoadsInFlight;
+}
+
+void VandraAudioProcessor::putBackWhatALoadSet (int index)
+{
+    // Message thread, a switch's value having landed after a host-thread load began. A load whose values are not
+    // out yet sets its parameters after it anyway.
+    auto* param = getParameterAt (index);
+    if (param == nullptr || loadedValuesSerial.load() != offThreadLoads.load())
+        return;
+    const auto value = loadedValues[(size_t) index].load();
+    if (! std::isfinite (value))
+        return;
+    // As the load set it, told to the host (which was told the switch's value); it switches and marks nothing.
+    loadingHere = this;
+    setValueWithoutUndo (index, param->convertFrom0to1 (normalisedFor (*param, value)));
+    loadingHere = nullptr;
 }
 
 bool VandraAudioProcessor::applyHandedOverLoad()

@@ -213,6 +213,8 @@ protected:
     std::atomic<juce::uint32> offThreadLoads { 0 };
 
     std::atomic<int> offThreadLoadsInFlight { 0 };
+    // A switch's value that landed after a load on another thread had set its own: the load's value goes back.
+    virtual void putBackWhatALoadSet (int) {}
 
 private:
     class SnapshotSwitchAction;
@@ -226,8 +228,9 @@ protected:
     // The same from a stored pattern read through `stored` (the text of a property; none: only the selection).
     using StoredValue = std::function<juce::String (const juce::String& id)>;
     std::vector<std::pair<int, float>> valuesShowing (int pattern, const StoredValue& stored) const;
-private:
+    // Sets a parameter's legal value through the tree, outside the undo history; the host is told.
     void setValueWithoutUndo (int index, float value);
+private:
     void readStepLocks();
     int toolStepCount() const;
     void randomiseOrReset (int firstTarget, int lastTarget, bool useKeys, int mode);

@@ -153,16 +153,27 @@ void VxParamBase::showStoredPattern (int pattern)
     // another thread wins: the switch stops.
     const auto loads = offThreadLoads.load();
     const bool loadRunning = offThreadLoadsInFlight.load() > 0;
-    const Vandra_TrigSeq::ScopedShowingStoredPattern showing (pattern);
-    // Values the host wrote from other threads are in the stored pattern first.
-    if (engine != nullptr)
-        engine->trigSeq.applyDeferredTreeWrites();
-    for (const auto& [index, value] : valuesShowingPattern (pattern))
+    int late = -1;
     {
-        if (loadRunning || offThreadLoads.load() != loads)
-            break;
-        setValueWithoutUndo (index, value);
+        const Vandra_TrigSeq::ScopedShowingStoredPattern showing (pattern);
+        // Values the host wrote from other threads are in the stored pattern first.
+        if (engine != nullptr)
+            engine->trigSeq.applyDeferredTreeWrites();
+        for (const auto& [index, value] : valuesShowingPattern (pattern))
+        {
+            if (loadRunning || offThreadLoads.load() != loads)
+                break;
+            setValueWithoutUndo (index, value);
+            // A load that began while this value was on its way may have set its own already and never look again.
+            if (offThreadLoads.load() != loads)
+            {
+                late = index;
+                break;
+            }
+        }
     }
+    if (late >= 0)
+        putBackWhatALoadSet (late);
 }
 
 std::vector<std::pair<int, float>> VxParamBase::valuesShowingPattern (int pattern) const

@@ -1659,3 +1659,76 @@ TEST (StateXml, AChoiceBackToThePatternShownShowsItAgain)
     EXPECT_EQ (juce::roundToInt (step->convertFrom0to1 (step->getValue())), DistinctPatterns::sliceOf (0, 0))
         << "the parameter shows another value than the pattern shown holds";
 }
+
+// A switch's value on its way to a parameter while a host thread loads a state from start to end: the load set its
+// own first and never looks again, so the switch puts the load's back. The parameter then shows the pattern the
+// state chose, as the state holds and plays it, and the host is told so; the pattern switched to keeps its steps.
+TEST (StateXml, AValueASwitchWritesDuringAHostThreadLoadGivesWayToTheLoad)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    const int step = 4;
+    const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, step);
+    auto* param = p.getParameterAt (index);
+    ASSERT_NE (param, nullptr);
+
+    // The document chooses pattern 7 and shows its steps; the switch goes to 12.
+    auto doc = stateOf (p);
+    doc->setAttribute ("ptrn_snap", 7);
+    for (int n = 0; n < 16; ++n)
+        doc->setAttribute ("grid_slicestep" + juce::String (n + 1), DistinctPatterns::sliceOf (7, n));
+    juce::MemoryBlock chunk;
+    juce::AudioProcessor::copyXmlToBinary (*doc, chunk);
+    ASSERT_NE (DistinctPatterns::sliceOf (7, step), DistinctPatterns::sliceOf (12, step));
+
+    // The step's own tree hears of the switch's value before the value-tree state sets the parameter: the whole
+    // load runs there, between the switch's look for a load and its value landing.
+    struct LoadInside : juce::ValueTree::Listener
+    {
+        LoadInside (VandraAudioProcessor& o, const juce::MemoryBlock& c) : owner (o), chunk (c) {}
+        void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+        {
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || (owner.getPatternRewrites() & 1u) == 0
+                || loaded.exchange (true))
+                return;
+            std::thread ([this] { owner.setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
+        }
+        VandraAudioProcessor& owner;
+        const juce::MemoryBlock& chunk;
+        std::atomic<bool> loaded { false };
+    } inside (p, chunk);
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float value) override { told[i] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::map<int, float> told;
+    } host;
+    auto tree = p.getValueTreeState().state.getChildWithProperty ("id", p.getParamIdAt (index));
+    ASSERT_TRUE (tree.isValid());
+    tree.addListener (&inside);
+    p.addListener (&host);
+
+    d.chooseOnAudioThread (12, false);
+    EXPECT_TRUE (pumpUntilChoiceShown (p));
+    EXPECT_TRUE (pumpUntilSettled (p));
+    p.removeListener (&host);
+    tree.removeListener (&inside);
+    ASSERT_TRUE (inside.loaded.load()) << "the switch never wrote the step";
+
+    const auto shown = [&] (int i) {
+        auto* q = p.getParameterAt (i);
+        return juce::roundToInt (q->convertFrom0to1 (q->getValue()));
+    };
+    EXPECT_EQ (shown (Vandra_ParamProfile::idxPatternSnap), 7);
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ (shown (Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, n)), DistinctPatterns::sliceOf (7, n))
+            << "step " << n + 1 << " shows another value than the state chose";
+    ASSERT_TRUE (host.told.count (index) > 0);
+    EXPECT_EQ (juce::roundToInt (param->convertFrom0to1 (host.told[index])), DistinctPatterns::sliceOf (7, step))
+        << "the host was last told the switch's value";
+    const auto state = stateOf (p);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), 7);
+    EXPECT_EQ (state->getIntAttribute ("grid_slicestep5"), DistinctPatterns::sliceOf (7, step));
+    EXPECT_EQ (state->getChildElement (12)->getIntAttribute ("grid_slicestep5"), DistinctPatterns::sliceOf (12, step));
+    EXPECT_EQ (state->getChildElement (7)->getIntAttribute ("grid_slicestep5"), DistinctPatterns::sliceOf (7, step));
+}
