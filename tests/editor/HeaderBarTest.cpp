@@ -11,9 +11,10 @@ namespace
 // in front, so the box closes itself 200 ms on, which a fixed time can pass on a loaded machine.
 juce::CallOutBox* openConfirmation (EditorHarness& h)
 {
-    h.ed().getHeaderBar().saveButton.triggerClick();
-    // A large scale paints a large window first: the bound is generous.
-    pumpUntil ([&h] { return h.first<juce::CallOutBox>() != nullptr; }, 60000);
+    // The click's own handler, run at once and not through the message loop: JUCE closes a call-out box 200 ms
+    // after it opened when no window of this process has the focus (as in these tests), and a loaded machine can
+    // spend that long in one turn of the loop, so a box waited for may be gone before it is seen.
+    h.ed().getHeaderBar().saveButton.onClick();
     return h.first<juce::CallOutBox>();
 }
 } // namespace
