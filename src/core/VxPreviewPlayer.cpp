@@ -68,8 +68,15 @@ void VxPreviewPlayer::run()
             }
         }
 
-        const bool ok = target != nullptr
-                        && SampleLoader::decodeFile (formatManager, file, rate, target->buffer) == SampleLoader::Result::loaded;
+        const auto result = target != nullptr ? SampleLoader::decodeFile (formatManager, file, rate, target->buffer, 0, this)
+                                              : SampleLoader::Result::cannotDecode;
+        if (result == SampleLoader::Result::stopped)
+        {
+            // Closing: nothing changes, the player is going away.
+            target->state = slotFree;
+            break;
+        }
+        const bool ok = result == SampleLoader::Result::loaded;
 
         bool newer = false;
         {

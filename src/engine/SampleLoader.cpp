@@ -278,8 +278,11 @@ private:
 } // namespace
 
 SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source,
-                                               double rate, juce::AudioBuffer<float>& out, int zeroPadding)
+                                               double rate, juce::AudioBuffer<float>& out, int zeroPadding,
+                                               const juce::Thread* exitWith)
 {
+    // A long read on a slow or dead disk must not hold up whoever closes the thread.
+    const auto exitAsked = [exitWith] { return exitWith != nullptr && exitWith->threadShouldExit(); };
     zeroPadding = juce::jmax (0, zeroPadding);
     if (source == juce::File() || ! source.exists())
         return Result::noFile;
@@ -323,8 +326,13 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         out.setSize (numChannels, inLength + zeroPadding);
         if (zeroPadding > 0)
             out.clear (inLength, zeroPadding);
-        if (! reader->read (&out, 0, inLength, 0, true, true))
-            return Result::cannotDecode;
+        for (int done = 0; done < inLength; done += readBlockFrames)
+        {
+            if (exitAsked())
+                return Result::stopped;
+            if (! reader->read (&out, done, juce::jmin (readBlockFrames, inLength - done), done, true, true))
+                return Result::cannotDecode;
+        }
     }
     else
     {
@@ -342,7 +350,7 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
 
         // The file is read in blocks that stay in cache, each after the last few samples of the one before;
         // no copy of the whole file at its own rate is made.
-        constexpr int blockSize = 16384;
+        constexpr int blockSize = readBlockFrames;
         constexpr int keepMax = LagrangeResampler::history;
         juce::AudioBuffer<float> input (numChannels, keepMax + blockSize);
         std::vector<const float*> inputPointers ((size_t) numChannels);
@@ -360,6 +368,8 @@ SampleLoader::Result SampleLoader::decodeFile (juce::AudioFormatManager& formatM
         {
             if (inEnd < length)
             {
+                if (exitAsked())
+                    return Result::stopped;
                 const int keep = (int) juce::jmin ((juce::int64) keepMax, inEnd - inStart);
                 const int held = (int) (inEnd - inStart);
                 for (int ch = 0; ch < numChannels; ++ch)

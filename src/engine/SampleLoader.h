@@ -25,7 +25,8 @@ public:
         badFormat,          // no channels, more than 8, or an unusable sample rate
         tooLong,            // more than 120 seconds
         empty,              // decodes to no samples
-        badEngineRate       // the engine rate is not a usable number
+        badEngineRate,      // the engine rate is not a usable number
+        stopped             // the decoding thread was asked to exit before the read ended
     };
 
     static constexpr double maxSeconds = 120.0;
@@ -70,8 +71,12 @@ public:
 
     // Decodes `source` and converts it to `rate` into `out`, which holds the sample (followed by
     // `zeroPadding` zero samples) only when the result is `loaded`. The browser preview decodes with it too.
+    // With `exitWith`, the read stops between blocks once that thread is asked to exit.
     static Result decodeFile (juce::AudioFormatManager& formatManager, const juce::File& source, double rate,
-                              juce::AudioBuffer<float>& out, int zeroPadding = 0);
+                              juce::AudioBuffer<float>& out, int zeroPadding = 0, const juce::Thread* exitWith = nullptr);
+
+    // Frames read at once: a stop request is seen between them.
+    static constexpr int readBlockFrames = 16384;
 
     // Called on the loading thread after each successful load, with the new sample's view (the engine keeps
     // it and starts its rebuild timer).

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "core/PluginProcessor.h"
 #include "TestFiles.h"
+#include "engine/SampleLoader.h"
 
 namespace
 {
@@ -132,5 +133,100 @@ TEST (Preview, CancelAndRefusedFiles)
         out = rig.play (bad, 1);
         EXPECT_FALSE (rig.p.previewPlayer.isPlaying()) << bad.getFullPathName();
         EXPECT_FALSE (rig.p.previewPlayer.isPending());
+    }
+}
+
+namespace
+{
+// Stands for a long file on a slow disk: the first read waits until the reading thread is asked to exit (at most
+// 30 s), later ones return silence at once. It counts the frames asked for.
+struct StallingFile
+{
+    std::atomic<juce::int64> framesAsked { 0 };
+    std::atomic<bool> reading { false }, firstReadReturned { false };
+};
+
+class StallingReader : public juce::AudioFormatReader
+{
+public:
+    StallingReader (juce::InputStream* in, double rate, StallingFile& f) : juce::AudioFormatReader (in, "Stalling"), file (f)
+    {
+        sampleRate = rate;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        numChannels = 2;
+        lengthInSamples = (juce::int64) (110.0 * rate);
+    }
+
+    bool readSamples (int* const* dest, int numDest, int startOffset, juce::int64, int numSamples) override
+    {
+        file.framesAsked += numSamples;
+        if (! file.reading.exchange (true))
+        {
+            const auto until = juce::Time::getMillisecondCounter() + 30000;
+            while (! juce::Thread::currentThreadShouldExit() && juce::Time::getMillisecondCounter() < until)
+                juce::Thread::sleep (1);
+            file.firstReadReturned = true;
+        }
+        for (int ch = 0; ch < numDest; ++ch)
+            if (dest[ch] != nullptr)
+                std::fill_n (dest[ch] + startOffset, numSamples, 0);
+        return true;
+    }
+
+private:
+    StallingFile& file;
+};
+
+class StallingFormat : public juce::AudioFormat
+{
+public:
+    StallingFormat (double rate, StallingFile& f) : juce::AudioFormat ("Stalling", ".wav"), fileRate (rate), file (f) {}
+    juce::Array<int> getPossibleSampleRates() override { return { (int) fileRate }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 32 }; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override
+    {
+        return new StallingReader (in, fileRate, file);
+    }
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+private:
+    double fileRate;
+    StallingFile& file;
+};
+} // namespace
+
+// Closing the plug-in while the browser previews a long file on a slow disk: the close returns once the decode has
+// seen the exit request, after a block of the file rather than the whole of it, at the host rate and converted, and
+// the decoding thread ends by itself (its read returns; nothing is killed).
+TEST (Preview, ClosingDuringALongDecodeStopsItAtTheNextBlock)
+{
+    constexpr double hostRate = 48000.0;
+    for (const double fileRate : { hostRate, 44100.0 })
+    {
+        SCOPED_TRACE (fileRate == hostRate ? "at the host rate" : "converted");
+        TempFolder tmp;
+        const auto f = tmp.file ("long.wav");
+        ASSERT_TRUE (f.replaceWithText ("stands for a long file"));
+        StallingFile file;
+        juce::AudioFormatManager formats;
+        formats.registerFormat (new StallingFormat (fileRate, file), true);
+
+        auto player = std::make_unique<VxPreviewPlayer> (formats);
+        player->queue (f, hostRate);
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
+        while (! file.reading.load() && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (1);
+        ASSERT_TRUE (file.reading.load()) << "the decode never began";
+
+        player.reset();
+        EXPECT_TRUE (file.firstReadReturned.load());
+        const auto whole = (juce::int64) (110.0 * fileRate);
+        EXPECT_LE (file.framesAsked.load(), 2 * SampleLoader::readBlockFrames) << "of " << whole << " frames in the file";
     }
 }
