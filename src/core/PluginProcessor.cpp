@@ -201,6 +201,11 @@ void VandraAudioProcessor::runEffectChain (juce::AudioBuffer<float>& buffer, juc
 //==============================================================================
 void VandraAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
+    // A switch showing what the store holds for a choice already made: the host and the controls hear it, but it
+    // chooses nothing, stores nothing and edits nothing.
+    if (isSwitchEcho (parameterID))
+        return;
+
     if (engine != nullptr)
         engine->parameterChanged (parameterID, newValue);
 
@@ -288,6 +293,13 @@ void VandraAudioProcessor::timerCallback (int timerID)
         }
         default: break;
     }
+}
+
+bool VandraAudioProcessor::hasNewerPatternChoiceThan (int pattern) const
+{
+    // Before any choice the pattern shown is the one the parameter names.
+    const auto target = targetPattern.load();
+    return target >= 0 && target != pattern;
 }
 
 void VandraAudioProcessor::handleAudioThreadHandOver()

@@ -215,6 +215,7 @@ private:
     std::array<std::atomic<float>, Vandra_ParamProfile::numParams> loadedValues {};
     std::atomic<juce::uint32> loadedValuesSerial { 0 };
     void putBackWhatALoadSet (int index) override;
+    bool hasNewerPatternChoiceThan (int pattern) const override;
 
     void runEffectChain (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, double bpm, bool restarted);
     void handleAudioThreadHandOver() override;

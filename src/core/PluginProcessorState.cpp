@@ -158,6 +158,10 @@ void VandraAudioProcessor::cancelFilePreview() { previewPlayer.cancel(); }
 //   pattern data on the calling thread, publishes the loaded state at once and hands the rest (trees, names,
 //   paths, effect order) to the message thread, which applies it before it next touches the model.
 // Host threads take turns (a mutex the message thread never takes).
+//
+// The host's latest pattern choice and the latest load win. A pattern switch's own writes are echoes of the
+// store and of a choice already made: they never change which pattern is chosen, never write into a pattern's
+// store or tree, and stop once a load or a newer choice has overtaken the switch (VxParamBaseSnapshots.cpp).
 
 struct VandraAudioProcessor::StateHead
 {

@@ -215,12 +215,18 @@ protected:
     std::atomic<int> offThreadLoadsInFlight { 0 };
     // A switch's value that landed after a load on another thread had set its own: the load's value goes back.
     virtual void putBackWhatALoadSet (int) {}
+    // Any thread: a pattern other than `pattern` has been chosen since a switch to `pattern` began.
+    virtual bool hasNewerPatternChoiceThan (int) const { return false; }
+    // On the thread of the change: the change of parameter `id` is a switch's echo of what it shows (message
+    // thread only), not input.
+    bool isSwitchEcho (const juce::String& id) const;
 
 private:
     class SnapshotSwitchAction;
     class PatternStoreLoadAction;
     // Shows stored pattern `pattern`: selects it and copies it into the parameters, outside the undo history.
-    void showStoredPattern (int pattern);
+    // `choosing`: an undo or redo, whose selection is a choice; otherwise every value is an echo.
+    void showStoredPattern (int pattern, bool choosing);
 protected:
     // The parameter values (by index) showing stored pattern `pattern` gives them, the selection first, as
     // the parameters will hold them. Empty for a pattern out of range.
@@ -230,6 +236,8 @@ protected:
     std::vector<std::pair<int, float>> valuesShowing (int pattern, const StoredValue& stored) const;
     // Sets a parameter's legal value through the tree, outside the undo history; the host is told.
     void setValueWithoutUndo (int index, float value);
+    // `value` as parameter `index` holds it (clamped and snapped).
+    float legalValue (int index, float value) const;
 private:
     void readStepLocks();
     int toolStepCount() const;

@@ -6,8 +6,13 @@
 // step of its own that, in both directions, selects a pattern and shows it from the store, without recording
 // the copies. The parameters thus always show the selected pattern's stored values, and the recorded edits
 // around a switch are undone and redone on the pattern they were made on.
+//
+// What a switch writes is an echo of the store and of a choice already made (the rule is with the state calls,
+// PluginProcessorState.cpp): the host and the controls hear it, but no listener takes it as input, so it chooses,
+// stores and marks nothing. Only an undo or redo chooses the pattern it shows.
 #include "core/VxParamBase.h"
 #include "engine/Vandra_MainEngine.h"
+#include "engine/Vandra_ParamMaps.h"
 
 #include <cmath>
 
@@ -26,6 +31,29 @@ bool onMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm == nullptr || mm->isThisTheMessageThread();
 }
+
+// The switch writing an echo on this thread, and the parameter it writes. A host writing meanwhile does so on
+// another thread, so its change is never taken for the echo.
+thread_local const VxParamBase* echoingSwitch = nullptr;
+thread_local int echoIndex = -1;
+
+struct ScopedEcho
+{
+    ScopedEcho (const VxParamBase& owner, int index, bool active)
+    {
+        if (active)
+        {
+            echoingSwitch = &owner;
+            echoIndex = index;
+        }
+    }
+    ~ScopedEcho()
+    {
+        echoingSwitch = nullptr;
+        echoIndex = -1;
+    }
+    JUCE_DECLARE_NON_COPYABLE (ScopedEcho)
+};
 } // namespace
 
 //==============================================================================
@@ -36,19 +64,22 @@ public:
 
     bool perform() override
     {
-        owner.showStoredPattern (to);
+        // The first time the choice is already made; a redo makes it again.
+        owner.showStoredPattern (to, ! firstPerform);
+        firstPerform = false;
         return true;
     }
 
     bool undo() override
     {
-        owner.showStoredPattern (from);
+        owner.showStoredPattern (from, true);
         return true;
     }
 
 private:
     VxParamBase& owner;
     const int from, to;
+    bool firstPerform = true;
 };
 
 // Recorded at the end of a state load, after its parameter writes. Undone first, it puts back the patterns
@@ -75,7 +106,7 @@ public:
     bool undo() override
     {
         restore (before);
-        owner.showStoredPattern (from);
+        owner.showStoredPattern (from, true);
         return true;
     }
 
@@ -123,7 +154,7 @@ void VxParamBase::changeSnapshot (int pattern, bool force)
     // Re-applying the shown pattern (after a paste onto it) changes nothing that undo should revisit.
     if (pattern == from)
     {
-        showStoredPattern (pattern);
+        showStoredPattern (pattern, false);
         return;
     }
 
@@ -140,7 +171,7 @@ void VxParamBase::changeSnapshot (int pattern, bool force)
     undoManager.beginNewTransaction();
 }
 
-void VxParamBase::showStoredPattern (int pattern)
+void VxParamBase::showStoredPattern (int pattern, bool choosing)
 {
     if (! juce::isPositiveAndBelow (pattern, numPatterns))
         return;
@@ -149,31 +180,58 @@ void VxParamBase::showStoredPattern (int pattern)
     const ScopedModelRewrite rewrite (*this, false);
     currentSnapshot = pattern;
 
-    // Selected first, so the copied values land in the pattern they came from. A state load begun meanwhile on
-    // another thread wins: the switch stops.
+    // A state load begun meanwhile on another thread, or a newer choice, wins: the switch stops.
     const auto loads = offThreadLoads.load();
     const bool loadRunning = offThreadLoadsInFlight.load() > 0;
+    // What the pattern has stored of each setting, counted before its values are read: a value the host stores
+    // from its own thread after that is newer than the switch's echo of it, which then must not hide it.
+    const juce::SharedResourcePointer<Vandra_ParamMaps> maps;
+    std::array<juce::uint32, Vandra_ParamMaps::numIds> storedBefore {};
+    if (engine != nullptr)
+        for (int i = 0; i < Vandra_ParamMaps::numIds; ++i)
+            storedBefore[(size_t) i] = engine->trigSeq.getStored (pattern, i).count;
+    // Values the host wrote from other threads are in the stored pattern first.
+    if (engine != nullptr)
+        engine->trigSeq.applyDeferredTreeWrites();
     int late = -1;
+    bool first = true;
+    for (const auto& [index, value] : valuesShowingPattern (pattern))
     {
-        const Vandra_TrigSeq::ScopedShowingStoredPattern showing (pattern);
-        // Values the host wrote from other threads are in the stored pattern first.
-        if (engine != nullptr)
-            engine->trigSeq.applyDeferredTreeWrites();
-        for (const auto& [index, value] : valuesShowingPattern (pattern))
+        // The selection comes first; an undo or redo makes it as a choice of its own, which a choice landing
+        // meanwhile follows with its own switch.
+        const bool echo = ! (first && choosing);
+        first = false;
+        if (loadRunning || offThreadLoads.load() != loads || (! choosing && hasNewerPatternChoiceThan (pattern)))
+            break;
         {
-            if (loadRunning || offThreadLoads.load() != loads)
-                break;
+            const ScopedEcho marked (*this, index, echo);
             setValueWithoutUndo (index, value);
-            // A load that began while this value was on its way may have set its own already and never look again.
-            if (offThreadLoads.load() != loads)
-            {
-                late = index;
-                break;
-            }
         }
+        // A load that began while this value was on its way may have set its own already and never look again.
+        if (offThreadLoads.load() != loads)
+        {
+            late = index;
+            break;
+        }
+        // The host stored a newer value meanwhile: the parameter shows that one, and the host hears it last.
+        if (const int setting = maps->indexOf (getParamIdAt (index)); setting >= 0 && engine != nullptr)
+            for (int round = 0; round < 4; ++round)
+            {
+                const auto latest = engine->trigSeq.getStored (pattern, setting);
+                if (latest.count == storedBefore[(size_t) setting])
+                    break;
+                storedBefore[(size_t) setting] = latest.count;
+                const ScopedEcho marked (*this, index, true);
+                setValueWithoutUndo (index, legalValue (index, latest.value));
+            }
     }
     if (late >= 0)
         putBackWhatALoadSet (late);
+}
+
+bool VxParamBase::isSwitchEcho (const juce::String& id) const
+{
+    return echoingSwitch == this && echoIndex >= 0 && echoIndex < indexToId.size() && indexToId.getReference (echoIndex) == id;
 }
 
 std::vector<std::pair<int, float>> VxParamBase::valuesShowingPattern (int pattern) const
@@ -194,8 +252,8 @@ std::vector<std::pair<int, float>> VxParamBase::valuesShowing (int pattern, cons
 
     // As the parameter will hold it, so the tree and the parameter agree and nothing is recorded later.
     auto add = [&] (int index, float value) {
-        if (auto* param = getParameterAt (index))
-            values.emplace_back (index, param->convertFrom0to1 (param->convertTo0to1 (value)));
+        if (getParameterAt (index) != nullptr)
+            values.emplace_back (index, legalValue (index, value));
     };
     add (Vandra_ParamProfile::idxPatternSnap, (float) pattern);
 
@@ -216,6 +274,12 @@ std::vector<std::pair<int, float>> VxParamBase::valuesShowing (int pattern, cons
         add (index, value);
     }
     return values;
+}
+
+float VxParamBase::legalValue (int index, float value) const
+{
+    auto* param = getParameterAt (index);
+    return param != nullptr ? param->convertFrom0to1 (param->convertTo0to1 (value)) : value;
 }
 
 void VxParamBase::setValueWithoutUndo (int index, float legal)

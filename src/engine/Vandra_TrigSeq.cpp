@@ -750,8 +750,6 @@ int Vandra_TrigSeq::processSpan (Span& span, VxStartStepQueue& steps)
 }
 
 //==============================================================================
-thread_local int Vandra_TrigSeq::showingStoredPattern = -1;
-
 void Vandra_TrigSeq::parameterChanged (const juce::String& id, float value)
 {
     const int index = paramMaps->indexOf (id);
@@ -759,8 +757,7 @@ void Vandra_TrigSeq::parameterChanged (const juce::String& id, float value)
         return;
 
     using M = Vandra_ParamMaps;
-    const int p = juce::jlimit (0, StepData::numPatterns - 1,
-                                showingStoredPattern >= 0 ? showingStoredPattern : getSelectedPattern());
+    const int p = juce::jlimit (0, StepData::numPatterns - 1, getSelectedPattern());
     auto& rec = store.getPattern (p);
     auto& rec0 = store.getPattern (0);
 

@@ -62,16 +62,6 @@ public:
     // Any thread. IDs outside the engine's 288 are ignored.
     void parameterChanged (const juce::String& id, float value) override;
 
-    // While set on a thread, the step values and sequence settings changed on it come from stored pattern
-    // `pattern`, being shown: they go back into that pattern, not into the one selected (another thread may
-    // have chosen another pattern meanwhile, which they must not overwrite).
-    class ScopedShowingStoredPattern
-    {
-    public:
-        explicit ScopedShowingStoredPattern (int pattern) { showingStoredPattern = pattern; }
-        ~ScopedShowingStoredPattern() { showingStoredPattern = -1; }
-    };
-
     void reset() override;
     void syncToHost (double ppq) override;
     void chainerSyncToHostSongPos (double ppq);
@@ -189,7 +179,6 @@ private:
     void applyClockSettings() noexcept;
     void recalcTiming() noexcept;
 
-    static thread_local int showingStoredPattern;
     void writeTree (int pattern, int index, float value);
     void applyTreeWrite (int pattern, int index, float value);
     void valueChanged (juce::Value& v) override;

@@ -126,8 +126,9 @@ TEST (Snapshot, SwitchCopiesOnceUnlessForced)
     EXPECT_EQ (p.getCurrentSnapshot(), 3);
     EXPECT_EQ (shownPattern (p), 3);
     EXPECT_FLOAT_EQ (plain (p, idxPitch1), 70.0f);
-    EXPECT_EQ ((int) p.engine->stepData.getPattern (3).pitch[0], 70);
-    EXPECT_EQ ((int) p.engine->stepData.getPattern (0).pitch[0], 48); // the switch writes into the new pattern only
+    // The switch shows the stored pattern and writes nothing back into any pattern.
+    EXPECT_EQ ((int) p.engine->stepData.getPattern (3).pitch[0], 48);
+    EXPECT_EQ ((int) p.engine->stepData.getPattern (0).pitch[0], 48);
 
     tree3.setProperty ("grid_pitchstep1", 71.0, nullptr);
     p.changeSnapshot (3, false);

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <future>
 #include <map>
+#include <mutex>
+#include <functional>
 #include <thread>
 
 namespace
@@ -1731,4 +1733,194 @@ TEST (StateXml, AValueASwitchWritesDuringAHostThreadLoadGivesWayToTheLoad)
     EXPECT_EQ (state->getIntAttribute ("grid_slicestep5"), DistinctPatterns::sliceOf (7, step));
     EXPECT_EQ (state->getChildElement (12)->getIntAttribute ("grid_slicestep5"), DistinctPatterns::sliceOf (12, step));
     EXPECT_EQ (state->getChildElement (7)->getIntAttribute ("grid_slicestep5"), DistinctPatterns::sliceOf (7, step));
+}
+
+namespace
+{
+// What the host was told of each parameter, in order.
+struct HostEars : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int i, float value) override
+    {
+        const std::lock_guard<std::mutex> lock (m);
+        told[i].push_back (value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    std::vector<float> heard (int i)
+    {
+        const std::lock_guard<std::mutex> lock (m);
+        return told[i];
+    }
+    std::mutex m;
+    std::map<int, std::vector<float>> told;
+};
+
+// Runs `work` once, when the tree of parameter `index` hears a write made inside a pattern switch on the message
+// thread: before the value-tree state sets the parameter to the value written.
+struct OnceInsideASwitch : juce::ValueTree::Listener
+{
+    OnceInsideASwitch (VandraAudioProcessor& o, int index, std::function<void()> w)
+        : owner (o), work (std::move (w)), tree (o.getValueTreeState().state.getChildWithProperty ("id", o.getParamIdAt (index)))
+    {
+        tree.addListener (this);
+    }
+    ~OnceInsideASwitch() override { tree.removeListener (this); }
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread() || (owner.getPatternRewrites() & 1u) == 0
+            || fired.exchange (true))
+            return;
+        work();
+    }
+    VandraAudioProcessor& owner;
+    std::function<void()> work;
+    juce::ValueTree tree;
+    std::atomic<bool> fired { false };
+};
+
+// Chooses pattern `k` from the host's audio thread and runs its switch at once, before the value-tree state's flush
+// has put the choice into the pattern index's tree, so the switch writes the index.
+void chooseAndSwitchAtOnce (DistinctPatterns& d, int k)
+{
+    d.chooseOnAudioThread (k, false);
+    d.p.runTimerNowIfWaiting (VandraAudioProcessor::timerSnapshotSwitch);
+}
+
+int shownValue (VandraAudioProcessor& p, int index)
+{
+    auto* q = p.getParameterAt (index);
+    return juce::roundToInt (q->convertFrom0to1 (q->getValue()));
+}
+} // namespace
+
+// The host chooses pattern 12, then, on its own thread, pattern 3 while the switch to 12 is between reading the
+// choice and writing the pattern index. What the switch writes is the first choice's echo, not a choice: the
+// plug-in shows, plays and saves 3, the last index the host was told is 3, and the overtaken switch wrote nothing
+// more.
+TEST (StateXml, AChoiceLandingAsASwitchWritesTheIndexIsTheOneThatHolds)
+{
+    DistinctPatterns d;
+    auto& p = d.p;
+    const int first = 12, second = 3;
+    auto* snap = p.getParameterAt (Vandra_ParamProfile::idxPatternSnap);
+    ASSERT_NE (snap, nullptr);
+
+    OnceInsideASwitch inside (p, Vandra_ParamProfile::idxPatternSnap, [&] {
+        std::thread ([&] { snap->setValueNotifyingHost (snap->convertTo0to1 ((float) second)); }).join();
+    });
+    HostEars host;
+    p.addListener (&host);
+    chooseAndSwitchAtOnce (d, first);
+    EXPECT_TRUE (pumpUntilChoiceShown (p));
+    EXPECT_TRUE (pumpUntilSettled (p));
+    p.removeListener (&host);
+    ASSERT_TRUE (inside.fired.load()) << "the switch never wrote the index";
+
+    EXPECT_EQ (shownValue (p, Vandra_ParamProfile::idxPatternSnap), second);
+    EXPECT_EQ (p.getShownPattern(), second);
+    EXPECT_EQ (p.targetPattern.load(), second);
+    EXPECT_EQ (p.engine->trigSeq.getSelectedPattern(), second) << "another pattern plays";
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ (shownValue (p, Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, n)), DistinctPatterns::sliceOf (second, n))
+            << "step " << n + 1;
+    const auto told = host.heard (Vandra_ParamProfile::idxPatternSnap);
+    ASSERT_FALSE (told.empty());
+    EXPECT_EQ (juce::roundToInt (snap->convertFrom0to1 (told.back())), second) << "the host was last told another pattern";
+    // Overtaken at its index, the switch to the first wrote none of its steps.
+    for (int n = 0; n < 16; ++n)
+    {
+        const int index = Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, n);
+        for (const auto v : host.heard (index))
+            EXPECT_EQ (shownValue (p, index), juce::roundToInt (p.getParameterAt (index)->convertFrom0to1 (v)))
+                << "step " << n + 1 << " of the first choice reached the host";
+    }
+
+    const auto state = stateOf (p);
+    EXPECT_EQ (state->getIntAttribute ("ptrn_snap"), second);
+    for (int n = 0; n < 16; ++n)
+        EXPECT_EQ (state->getIntAttribute ("grid_slicestep" + juce::String (n + 1)), DistinctPatterns::sliceOf (second, n));
+    for (int k = 0; k < 24; ++k)
+        for (int n = 0; n < 16; ++n)
+            EXPECT_EQ (state->getChildElement (k)->getIntAttribute ("grid_slicestep" + juce::String (n + 1)), DistinctPatterns::sliceOf (k, n))
+                << "pattern " << k + 1 << ", step " << n + 1;
+}
+
+// A host-thread load runs while a switch's value is on its way to its parameter (past the switch's look for a load,
+// not yet landed): the pattern index, or a step. The document wins whole: every pattern's record and tree, the
+// pattern chosen, shown and played, every parameter and a save are the document's, and nothing marks the preset
+// edited.
+TEST (StateXml, AHostThreadLoadDuringASwitchsValueLeavesTheWholeDocument)
+{
+    // The document's patterns differ from those the switch reads.
+    const auto docSlice = [] (int k, int n) { return (k * 7 + n * 5 + 1) % 32; };
+    const auto docPitch = [] (int k, int n) { return 50 + (k * 3 + n) % 40; };
+    const int docPattern = 7, switchedTo = 12;
+
+    for (const bool atIndex : { true, false })
+    {
+        SCOPED_TRACE (atIndex ? "the pattern index on its way" : "a step on its way");
+        DistinctPatterns d;
+        auto& p = d.p;
+
+        auto doc = stateOf (p);
+        doc->setAttribute ("presetName", "Loaded");
+        doc->setAttribute ("ptrn_snap", docPattern);
+        doc->setAttribute ("fx_eq_logain", 0.25);
+        for (int n = 0; n < 16; ++n)
+        {
+            doc->setAttribute ("grid_slicestep" + juce::String (n + 1), docSlice (docPattern, n));
+            doc->setAttribute ("grid_pitchstep" + juce::String (n + 1), docPitch (docPattern, n));
+        }
+        for (int k = 0; k < 24; ++k)
+            for (int n = 0; n < 16; ++n)
+            {
+                doc->getChildElement (k)->setAttribute ("grid_slicestep" + juce::String (n + 1), docSlice (k, n));
+                doc->getChildElement (k)->setAttribute ("grid_pitchstep" + juce::String (n + 1), docPitch (k, n));
+            }
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (*doc, chunk);
+
+        const int seam = atIndex ? Vandra_ParamProfile::idxPatternSnap : Vandra_ParamProfile::stepIndex (Vandra_ParamProfile::kindSlice, 4);
+        OnceInsideASwitch inside (p, seam, [&] {
+            std::thread ([&] { p.setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
+        });
+        chooseAndSwitchAtOnce (d, switchedTo);
+        EXPECT_TRUE (pumpUntilQuiet (p));
+        EXPECT_TRUE (pumpUntilSettled (p));
+        ASSERT_TRUE (inside.fired.load()) << "the switch never wrote the value";
+
+        EXPECT_EQ (p.targetPattern.load(), docPattern);
+        EXPECT_EQ (p.getShownPattern(), docPattern);
+        EXPECT_EQ (p.engine->trigSeq.getSelectedPattern(), docPattern) << "another pattern plays";
+        for (int k = 0; k < 24; ++k)
+        {
+            const auto& rec = p.engine->stepData.getPattern (k);
+            const auto stored = p.engine->getSnapTree (k);
+            for (int n = 0; n < 16; ++n)
+            {
+                SCOPED_TRACE ("pattern " + std::to_string (k + 1) + ", step " + std::to_string (n + 1));
+                EXPECT_EQ (rec.slice[(size_t) n], docSlice (k, n));
+                EXPECT_EQ (rec.pitch[(size_t) n], docPitch (k, n));
+                EXPECT_EQ ((int) stored.getProperty ("grid_slicestep" + juce::String (n + 1)), docSlice (k, n));
+                EXPECT_EQ ((int) stored.getProperty ("grid_pitchstep" + juce::String (n + 1)), docPitch (k, n));
+            }
+        }
+
+        const auto state = stateOf (p);
+        for (int i = 0; i < Vandra_ParamProfile::numParams; ++i)
+        {
+            const auto& id = p.getParamIdAt (i);
+            auto* q = p.getParameterAt (i);
+            const auto wanted = q->convertFrom0to1 (q->convertTo0to1 ((float) doc->getDoubleAttribute (id)));
+            EXPECT_FLOAT_EQ (q->convertFrom0to1 (q->getValue()), wanted) << id << " differs from the document";
+            EXPECT_FLOAT_EQ ((float) state->getDoubleAttribute (id), wanted) << id << " is saved otherwise";
+        }
+        for (int k = 0; k < 24; ++k)
+            for (int n = 0; n < 16; ++n)
+            {
+                EXPECT_EQ (state->getChildElement (k)->getIntAttribute ("grid_slicestep" + juce::String (n + 1)), docSlice (k, n));
+                EXPECT_EQ (state->getChildElement (k)->getIntAttribute ("grid_pitchstep" + juce::String (n + 1)), docPitch (k, n));
+            }
+        EXPECT_EQ (p.presetName.toString(), "Loaded") << "the loaded preset is marked edited";
+    }
 }

@@ -116,6 +116,15 @@ juce::String describe (const std::optional<Steps>& s)
     return parts.joinIntoString (",");
 }
 
+// The slice steps as the host's own controls hold them.
+Steps hostSliceSteps (const Controls& c)
+{
+    Steps host {};
+    for (int st = 0; st < numSteps; ++st)
+        host[(size_t) st] = juce::roundToInt (c.slice[(size_t) st]->getValue() * maxSliceValue);
+    return host;
+}
+
 int namedPattern (const juce::XmlElement& state) { return juce::roundToInt (state.getDoubleAttribute ("ptrn_snap", -1.0)); }
 
 // Empty when the state is whole: the steps it holds are the stored steps of the pattern it names.
@@ -1148,9 +1157,7 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
         const auto started = juce::Time::getMillisecondCounterHiRes();
         p.getStateInformation (saved);
         const auto saveMs = juce::Time::getMillisecondCounterHiRes() - started;
-        Steps host {};
-        for (int st = 0; st < numSteps; ++st)
-            host[(size_t) st] = juce::roundToInt (c.slice[(size_t) st]->getValue() * maxSliceValue);
+        const auto host = hostSliceSteps (c);
 
         const auto state = hosted::pluginStateIn (saved);
         ASSERT_NE (state, nullptr);
@@ -1169,4 +1176,66 @@ TEST (HostedStateCalls, ASaveStraightAfterAChoiceLeavesTheHostHoldingTheSavedSte
         runHostLoop (r.nextInt ({ 20, 60 }));
     }
     EXPECT_EQ (wrong, 0) << "saves after which the host held other steps than the state, of " << rounds;
+}
+
+// The host sends two pattern choices 0 to 20 ms apart, as a quick drag of its Pattern Snap control does, with the
+// transport rolling (each handed over in an audio block) or standing (at once, on the host's thread), so the
+// second often lands while the plug-in switches to the first. The second holds in every round: the plug-in saves it
+// with its steps, and the host's own Pattern Snap and step controls end on it.
+TEST (HostedStateCalls, TheLastOfTwoQuickPatternChoicesHolds)
+{
+    Session s;
+    ASSERT_TRUE (s.ready());
+    auto& p = *s.plugin;
+    const auto& c = *s.controls;
+    auto& audio = *s.audio;
+    runHostLoop (50);
+
+    const auto stored = distinctPatternSteps();
+    const auto hostPattern = [&c] { return juce::roundToInt (c.snap->getValue() * (numPatterns - 1)); };
+
+    juce::Random r (71);
+    int last = 0, lost = 0;
+    constexpr int rounds = 160;
+    for (int round = 0; round < rounds; ++round)
+    {
+        const int first = (last + 1 + r.nextInt (numPatterns - 1)) % numPatterns;
+        const int second = (first + 1 + r.nextInt (numPatterns - 1)) % numPatterns;
+        const bool rolling = round % 2 == 0;
+        const int gapMs = r.nextInt (21);
+        SCOPED_TRACE ("round " + std::to_string (round) + ": " + std::to_string (first) + " then " + std::to_string (second)
+                      + " " + std::to_string (gapMs) + " ms later, " + (rolling ? "transport rolling" : "transport standing"));
+        ASSERT_TRUE (audio.setPlaying (rolling));
+        const auto choose = [&] (int k) {
+            if (rolling)
+                audio.automate (*c.snap, Controls::patternValue (k));
+            else
+                c.snap->setValue (Controls::patternValue (k));
+        };
+        choose (first);
+        std::this_thread::sleep_for (std::chrono::milliseconds (gapMs));
+        choose (second);
+
+        // Until the plug-in has shown the second choice to the host and saves it; bounded.
+        std::unique_ptr<juce::XmlElement> state;
+        const auto holds = [&] {
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            state = hosted::pluginStateIn (saved);
+            return state != nullptr && namedPattern (*state) == second && sliceSteps (*state) == stored[(size_t) second]
+                   && hostPattern() == second && std::optional<Steps> (hostSliceSteps (c)) == stored[(size_t) second];
+        };
+        const auto until = juce::Time::getMillisecondCounterHiRes() + 10000.0;
+        while (! holds() && juce::Time::getMillisecondCounterHiRes() < until)
+            runHostLoop (10);
+        if (! holds())
+        {
+            ++lost;
+            ADD_FAILURE() << "the state names pattern " << (state != nullptr ? namedPattern (*state) : -1) << " with steps "
+                          << describe (state != nullptr ? sliceSteps (*state) : std::nullopt) << ", the host holds pattern "
+                          << hostPattern() << " with steps " << describe (hostSliceSteps (c));
+        }
+        last = second;
+    }
+    EXPECT_EQ (lost, 0) << "rounds whose last choice did not hold, of " << rounds;
 }
