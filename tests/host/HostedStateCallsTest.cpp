@@ -1189,8 +1189,6 @@ TEST (HostedStateCalls, TheLastOfTwoQuickPatternChoicesHolds)
     auto& p = *s.plugin;
     const auto& c = *s.controls;
     auto& audio = *s.audio;
-    runHostLoop (50);
-
     const auto stored = distinctPatternSteps();
     const auto hostPattern = [&c] { return juce::roundToInt (c.snap->getValue() * (numPatterns - 1)); };
 
